@@ -1,0 +1,66 @@
+// The entries of one pane's file list, in display order, with the list's selection. The Qt
+// views show them through an adapter that listens to the notifications below.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+enum EntryKind : int { ekFolder = 0, ekFile = 1 };
+
+enum CompareMark : int {
+  cmNone = 0,     // folders, and files until they are marked
+  cmSame = 1,     // same time text as the namesake
+  cmNewer = 2,    // later than the namesake
+  cmNoNamesake = 3,
+  cmOlder = 4,    // earlier than the namesake
+};
+
+struct TListItem {
+  std::string Caption;   // the entry's name, bytes as stored
+  std::string SubItem0;  // size text, or the folder label
+  std::string SubItem1;  // time text
+  int Data = ekFile;     // EntryKind
+  int ImageIndex = cmNone;  // CompareMark
+};
+
+class ListItems {
+ public:
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    virtual void ListReset() = 0;       // every entry replaced
+    virtual void MarksChanged() = 0;    // image indexes of any entries changed
+    virtual void SelectionChanged() = 0;
+  };
+
+  void SetObserver(Observer* observer) { observer_ = observer; }
+
+  std::size_t Count() const { return items_.size(); }
+  const TListItem& operator[](std::size_t i) const { return items_[i]; }
+  const std::vector<TListItem>& Items() const { return items_; }
+
+  // Replaces every entry (they must already be in list order); the selection is cleared.
+  void Assign(std::vector<TListItem>&& items);
+  void Clear() { Assign({}); }
+
+  // Sets marks without notifying; call NotifyMarksChanged once after a batch.
+  void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
+  void NotifyMarksChanged();
+
+  // Index of the selected entry, or -1.
+  int Selected() const { return selected_; }
+  void SetSelected(int index);
+  const TListItem* SelectedItem() const {
+    return selected_ >= 0 ? &items_[static_cast<std::size_t>(selected_)] : nullptr;
+  }
+
+ private:
+  std::vector<TListItem> items_;
+  int selected_ = -1;
+  Observer* observer_ = nullptr;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,1 @@
+// Copy commands and the text comparison.

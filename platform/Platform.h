@@ -1,0 +1,130 @@
+// The services of the operating system that the program uses, named as the program thinks of
+// them (drive-letter paths, attribute sets, file times). Everything above this folder reaches
+// the system only through this interface; paths and names are byte strings in the layer's code
+// page (UTF-8 on Linux), never QString.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileTime.h"
+
+namespace tandrel {
+
+// File attribute bits of a search entry.
+enum : std::uint32_t {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSysFile = 0x04,
+  faVolumeID = 0x08,
+  faDirectory = 0x10,
+  faArchive = 0x20,
+  faAnyFile = 0x3F,
+};
+
+// Drive types, as the system reports them for a drive root.
+enum DriveType : unsigned {
+  DRIVE_UNKNOWN = 0,
+  DRIVE_NO_ROOT_DIR = 1,
+  DRIVE_REMOVABLE = 2,
+  DRIVE_FIXED = 3,
+  DRIVE_REMOTE = 4,
+  DRIVE_CDROM = 5,
+  DRIVE_RAMDISK = 6,
+};
+
+// Platform identifiers of the version query.
+enum : unsigned {
+  VER_PLATFORM_WIN32_WINDOWS = 1,  // the older family
+  VER_PLATFORM_WIN32_NT = 2,
+};
+
+// One entry of a file search.
+struct SearchRec {
+  std::string Name;        // as stored (a backslash in a host name comes back as U+F05C)
+  std::uint32_t Attr = 0;  // fa* bits
+  std::int64_t Size = 0;   // full 64-bit size in bytes
+  FileTime Time = 0;       // last write, universal time
+};
+
+// An open file search; destroying it ends the search.
+class FileSearch {
+ public:
+  virtual ~FileSearch() = default;
+  // Fills `rec` with the next entry that passes the attribute set; false at the end.
+  virtual bool FindNext(SearchRec& rec) = 0;
+};
+
+// Outcome of reading a whole file into memory.
+enum class ReadResult { Ok, CannotOpen, NoMemory };
+
+class RegistryStore;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- file search ---------------------------------------------------------------------------
+  // Starts a search for `pattern` (a folder path ending with a backslash followed by "*.*").
+  // The search skips every entry whose hidden, system, volume-label or directory bit is set
+  // but missing from `attr`. Returns nullptr when the folder cannot be read; "." and ".." come
+  // back like any other entry.
+  virtual std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) = 0;
+
+  // --- drives --------------------------------------------------------------------------------
+  // Every drive root ("C:\"), in drive order.
+  virtual std::vector<std::string> GetLogicalDriveStrings() = 0;
+  // Type of the drive whose root is given (letter, colon, backslash; letter in either case).
+  virtual unsigned GetDriveType(const std::string& root) = 0;
+  // The system folder's full path, on the system drive (for example C:\usr\lib).
+  virtual std::string GetSystemDirectory() = 0;
+
+  // --- time ----------------------------------------------------------------------------------
+  // Universal to local file time with the offset from UTC in force now.
+  virtual FileTime FileTimeToLocalFileTime(FileTime utc) = 0;
+
+  // --- locale text ---------------------------------------------------------------------------
+  // Upper-cases each character of the code page one to one; invalid bytes stay as they are.
+  virtual std::string AnsiUpperCase(const std::string& text) = 0;
+  // The locale's string comparison; only equal texts compare 0. Returns -1, 0 or +1.
+  virtual int lstrcmpA(const std::string& a, const std::string& b) = 0;
+  // A key whose byte order (std::string comparison) is the order of lstrcmpA.
+  virtual std::string CollationKey(const std::string& text) = 0;
+  // Length in bytes of the character that begins at `pos` (1 for a byte that begins none).
+  virtual std::size_t CharLength(const std::string& text, std::size_t pos) = 0;
+  // The bytes as UTF-8 for display; bytes that are not valid text become U+FFFD.
+  virtual std::string DisplayText(const std::string& bytes) = 0;
+
+  // --- files ---------------------------------------------------------------------------------
+  // Copies contents, permission bits and modification time, replacing an existing target
+  // atomically. On failure the old target is intact and no temporary file remains.
+  virtual bool CopyFile(const std::string& source, const std::string& target) = 0;
+  // Moves one file into the desktop's trash, restorable from there.
+  virtual bool MoveToRecycleBin(const std::string& path) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // The temporary folder, ending with a backslash.
+  virtual std::string GetTempPath() = 0;
+  // Creates a new empty file in `folder` named prefix + hex digits + ".tmp", exclusively, with
+  // mode 0600, and returns its path; empty when no file could be made.
+  virtual std::string GetTempFileName(const std::string& folder, const std::string& prefix) = 0;
+  // Reads a whole file as raw bytes.
+  virtual ReadResult ReadWholeFile(const std::string& path, std::string& bytes) = 0;
+
+  // --- processes -----------------------------------------------------------------------------
+  virtual unsigned GetVersionPlatformId() = 0;
+  // Runs the system's compare command on the two files with its standard output and standard
+  // error going into `outputPath`, and waits for it to end. The files are passed as separate
+  // arguments, never through a shell. Returns 0 when the command ran, or the error number
+  // when it could not start.
+  virtual int RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                         const std::string& outputPath) = 0;
+
+  // --- settings ------------------------------------------------------------------------------
+  // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),
+  // created when missing. Never null: a key that cannot be opened reads as empty.
+  virtual std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) = 0;
+};
+
+}  // namespace tandrel

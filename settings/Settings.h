@@ -1,0 +1,70 @@
+// The settings kept between runs under the key Software\Quorrin\Tandrel of the current user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+
+namespace tandrel {
+
+inline constexpr const char* kSettingsKey = "Software\\Quorrin\\Tandrel";
+
+// The window placement record: eleven little-endian 32-bit fields, 44 bytes.
+struct WindowPlacement {
+  std::uint32_t length = 44;
+  std::uint32_t flags = 0;
+  std::uint32_t showCmd = 1;
+  std::int32_t minX = 0, minY = 0;  // ptMinPosition
+  std::int32_t maxX = 0, maxY = 0;  // ptMaxPosition
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // rcNormalPosition
+  bool operator==(const WindowPlacement&) const = default;
+};
+inline constexpr std::size_t kWindowPlacementSize = 44;
+
+enum : std::uint32_t { SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
+                       SW_SHOW = 5, SW_MINIMIZE = 6 };
+
+std::string EncodePlacement(const WindowPlacement& placement);  // 44 bytes
+// Overlays up to 44 bytes onto `placement`, field by field from the start.
+void DecodePlacement(const std::string& bytes, WindowPlacement& placement);
+
+// What the stored values say is to be applied to the main window; an absent value leaves the
+// window's own (designed) value.
+struct LoadedSettings {
+  std::string Path1;  // stored folders after sanitising; never empty
+  std::string Path2;
+  std::optional<int> FontSize;                // points, truncated toward zero
+  std::optional<std::string> FontName;        // present and not empty
+  std::optional<WindowPlacement> Placement;   // length field already 44
+  std::optional<std::int32_t> Height1;        // Panel1 height
+  std::optional<std::int32_t> Width1;         // TreeView1 width
+  std::optional<std::int32_t> Width2;         // TreeView2 width
+};
+
+// Opens (creating) the key into `registry`, reads the eight values and sanitises the folders.
+// `currentPlacement` is the window's placement, which a short stored record only partly
+// replaces. Throws ERegistryException, naming the value, for a value of unexpected type or size.
+LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPlacement,
+                            std::unique_ptr<TRegistry>& registry);
+
+// The window's state at close.
+struct SettingsSnapshot {
+  WindowPlacement Placement;
+  std::int32_t Height1 = 0;
+  std::int32_t Width1 = 0;
+  std::int32_t Width2 = 0;
+  int FontSize = 9;
+  std::string FontName;
+  std::string Path1;  // the current folders' bytes, empty when a pane has none
+  std::string Path2;
+};
+
+// Writes the eight values, then closes and frees the key. Throws ERegistryException when the
+// values could not be saved; the settings stored before stay whole.
+void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state);
+
+}  // namespace tandrel

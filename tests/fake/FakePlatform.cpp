@@ -1,0 +1,1 @@
+// In-memory stand-in for the platform.
