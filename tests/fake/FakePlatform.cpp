@@ -1,1 +1,430 @@
-// In-memory stand-in for the platform.
+#include "tests/fake/FakePlatform.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tandrel {
+
+namespace {
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+std::size_t Utf8Length(const std::string& s, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(s[pos]);
+  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || pos + n > s.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[pos + i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// Folds a-z to A-Z, leaving the bytes of two-byte characters alone when `cp932` is set.
+std::string FoldCase(const std::string& text, bool cp932) {
+  std::string out = text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (cp932 && IsLeadByte(static_cast<unsigned char>(out[i]))) {
+      ++i;
+      continue;
+    }
+    out[i] = UpperLetter(out[i]);
+  }
+  return out;
+}
+
+class FakeSearch : public FileSearch {
+ public:
+  explicit FakeSearch(std::vector<SearchRec> entries) : entries_(std::move(entries)) {}
+  bool FindNext(SearchRec& rec) override {
+    if (next_ >= entries_.size()) return false;
+    rec = entries_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<SearchRec> entries_;
+  std::size_t next_ = 0;
+};
+
+class FakeRegistryStore : public RegistryStore {
+ public:
+  FakeRegistryStore(FakePlatform& owner, std::string keyPath)
+      : owner_(owner), keyPath_(std::move(keyPath)), values_(owner.registry[keyPath_]) {}
+
+  std::optional<RegValue> Get(const std::string& name) const override {
+    const auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Set(const std::string& name, const RegValue& value) override {
+    values_[name] = value;
+    written_.push_back(name);
+  }
+  void Close() override {
+    if (owner_.failRegistrySave) throw ERegistryException("Failed to save settings to " + Location());
+    owner_.registry[keyPath_] = values_;
+    owner_.registryWrites.insert(owner_.registryWrites.end(), written_.begin(), written_.end());
+    ++owner_.registryCloses;
+  }
+  std::string Location() const override { return "HKEY_CURRENT_USER\\" + keyPath_; }
+
+ private:
+  FakePlatform& owner_;
+  std::string keyPath_;
+  std::map<std::string, RegValue> values_;
+  std::vector<std::string> written_;
+};
+
+}  // namespace
+
+FakePlatform::Entry* FakePlatform::Entry::Child(const std::string& childName) const {
+  for (const auto& c : children)
+    if (c->name == childName) return c.get();
+  return nullptr;
+}
+
+FileTime FakePlatform::Time(std::int64_t unixSeconds, std::int64_t nanoseconds) {
+  return FileTimeFromUnix(unixSeconds, nanoseconds);
+}
+
+FileTime FakePlatform::Time(int year, int month, int day, int hour, int minute, int second,
+                            int milliseconds) {
+  // Days from civil (proleptic Gregorian), after H. Hinnant's algorithm.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+  return Time(days * 86400 + hour * 3600 + minute * 60 + second,
+              static_cast<std::int64_t>(milliseconds) * 1000000);
+}
+
+FakePlatform::FakePlatform() {
+  compareOutput = [](const Entry* upper, const Entry* lower) {
+    return "compared " + (upper ? upper->name : std::string("?")) + " with " +
+           (lower ? lower->name : std::string("?")) + "\n";
+  };
+}
+
+FakePlatform::~FakePlatform() = default;
+
+void FakePlatform::AddDrive(char letter, unsigned type) {
+  letter = UpperLetter(letter);
+  RemoveDrive(letter);
+  auto root = std::make_unique<Entry>();
+  root->attr = faDirectory;
+  drives_.push_back(Drive{letter, type, std::move(root)});
+  std::sort(drives_.begin(), drives_.end(),
+            [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+}
+
+void FakePlatform::RemoveDrive(char letter) {
+  letter = UpperLetter(letter);
+  drives_.erase(std::remove_if(drives_.begin(), drives_.end(),
+                               [&](const Drive& d) { return d.letter == letter; }),
+                drives_.end());
+}
+
+FakePlatform::Drive* FakePlatform::FindDrive(char letter) const {
+  letter = UpperLetter(letter);
+  for (const auto& d : drives_)
+    if (d.letter == letter) return const_cast<Drive*>(&d);
+  return nullptr;
+}
+
+bool FakePlatform::Split(const std::string& path, Drive*& drive,
+                         std::vector<std::string>& components) const {
+  if (path.size() < 2 || path[1] != ':') return false;
+  drive = FindDrive(path[0]);
+  if (!drive) return false;
+  components.clear();
+  std::string current;
+  for (std::size_t i = 2; i < path.size();) {
+    const std::size_t n = codePage_ == CodePage::Cp932 && IsLeadByte(static_cast<unsigned char>(path[i]))
+                              ? std::min<std::size_t>(2, path.size() - i)
+                              : 1;
+    if (n == 1 && path[i] == '\\') {
+      if (!current.empty()) components.push_back(current);
+      current.clear();
+    } else {
+      current.append(path, i, n);
+    }
+    i += n;
+  }
+  if (!current.empty()) components.push_back(current);
+  for (const auto& c : components)
+    if (c == "." || c == "..") return false;
+  return true;
+}
+
+FakePlatform::Entry* FakePlatform::Find(const std::string& path) const {
+  Drive* drive = nullptr;
+  std::vector<std::string> components;
+  if (!Split(path, drive, components)) return nullptr;
+  Entry* e = drive->root.get();
+  for (const auto& c : components) {
+    if (!e->IsFolder()) return nullptr;
+    e = e->Child(c);
+    if (!e) return nullptr;
+  }
+  return e;
+}
+
+FakePlatform::Entry* FakePlatform::ParentOf(const std::string& path, std::string& leaf) const {
+  Drive* drive = nullptr;
+  std::vector<std::string> components;
+  if (!Split(path, drive, components) || components.empty()) return nullptr;
+  leaf = components.back();
+  Entry* e = drive->root.get();
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    e = e->Child(components[i]);
+    if (!e || !e->IsFolder()) return nullptr;
+  }
+  return e;
+}
+
+FakePlatform::Entry& FakePlatform::AddFolder(const std::string& path, std::uint32_t attr,
+                                             FileTime time) {
+  Drive* drive = nullptr;
+  std::vector<std::string> components;
+  if (!Split(path, drive, components)) throw std::invalid_argument("no drive: " + path);
+  Entry* e = drive->root.get();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    Entry* child = e->Child(components[i]);
+    if (!child) {
+      auto made = std::make_unique<Entry>();
+      made->name = components[i];
+      made->attr = faDirectory;
+      child = made.get();
+      e->children.push_back(std::move(made));
+    }
+    e = child;
+  }
+  e->attr = attr | faDirectory;
+  e->time = time;
+  return *e;
+}
+
+FakePlatform::Entry& FakePlatform::AddFile(const std::string& path, std::int64_t size,
+                                           FileTime time, std::uint32_t attr,
+                                           const std::string& contents) {
+  std::string leaf;
+  Entry* parent = ParentOf(path, leaf);
+  if (!parent) {
+    const auto cut = path.size() - leaf.size();
+    if (leaf.empty()) throw std::invalid_argument("not a file path: " + path);
+    parent = &AddFolder(path.substr(0, cut), faDirectory, 0);
+  }
+  Entry* e = parent->Child(leaf);
+  if (!e) {
+    auto made = std::make_unique<Entry>();
+    made->name = leaf;
+    e = made.get();
+    parent->children.push_back(std::move(made));
+  }
+  e->attr = attr & ~static_cast<std::uint32_t>(faDirectory);
+  e->size = contents.empty() ? size : static_cast<std::int64_t>(contents.size());
+  e->time = time;
+  e->contents = contents;
+  e->children.clear();
+  return *e;
+}
+
+std::unique_ptr<FakePlatform::Entry> FakePlatform::Detach(const std::string& path) {
+  std::string leaf;
+  Entry* parent = ParentOf(path, leaf);
+  if (!parent) return nullptr;
+  auto& kids = parent->children;
+  for (auto it = kids.begin(); it != kids.end(); ++it) {
+    if ((*it)->name == leaf) {
+      auto e = std::move(*it);
+      kids.erase(it);
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+bool FakePlatform::Remove(const std::string& path) { return Detach(path) != nullptr; }
+
+std::unique_ptr<FileSearch> FakePlatform::FindFirst(const std::string& pattern,
+                                                    std::uint32_t attr) {
+  searches.push_back(pattern);
+  const auto cut = pattern.rfind('\\');
+  if (cut == std::string::npos) return nullptr;
+  const std::string folder = pattern.substr(0, cut + 1);
+  if (failingSearches.count(folder)) return nullptr;
+  Entry* dir = Find(folder);
+  if (!dir || !dir->IsFolder()) return nullptr;
+  std::vector<SearchRec> found;
+  auto pass = [&](std::uint32_t a) { return (a & ~attr & 0x1Eu) == 0; };
+  const bool isRoot = folder.size() == 3;
+  if (!isRoot && pass(faDirectory)) {
+    found.push_back(SearchRec{".", faDirectory, 0, dir->time});
+    found.push_back(SearchRec{"..", faDirectory, 0, dir->time});
+  }
+  for (const auto& c : dir->children)
+    if (pass(c->attr)) found.push_back(SearchRec{c->name, c->attr, c->IsFolder() ? 0 : c->size, c->time});
+  return std::make_unique<FakeSearch>(std::move(found));
+}
+
+std::vector<std::string> FakePlatform::GetLogicalDriveStrings() {
+  std::vector<std::string> roots;
+  for (const auto& d : drives_) roots.push_back(std::string(1, d.letter) + ":\\");
+  return roots;
+}
+
+unsigned FakePlatform::GetDriveType(const std::string& root) {
+  if (root.size() < 2 || root[1] != ':' || root.size() > 3 || (root.size() == 3 && root[2] != '\\'))
+    return DRIVE_NO_ROOT_DIR;
+  const Drive* d = FindDrive(root[0]);
+  return d ? d->type : DRIVE_NO_ROOT_DIR;
+}
+
+FileTime FakePlatform::FileTimeToLocalFileTime(FileTime utc) {
+  return static_cast<FileTime>(static_cast<std::int64_t>(utc) +
+                               localOffsetSeconds_ * static_cast<std::int64_t>(kFileTimeTicksPerSecond));
+}
+
+std::string FakePlatform::AnsiUpperCase(const std::string& text) {
+  return FoldCase(text, codePage_ == CodePage::Cp932);
+}
+
+std::string FakePlatform::CollationKey(const std::string& text) {
+  // Case-insensitive first, then by the bytes: a word sort that still tells case apart.
+  std::string key = FoldCase(text, codePage_ == CodePage::Cp932);
+  key.push_back('\0');
+  key += text;
+  return key;
+}
+
+int FakePlatform::lstrcmpA(const std::string& a, const std::string& b) {
+  const int c = CollationKey(a).compare(CollationKey(b));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::size_t FakePlatform::CharLength(const std::string& text, std::size_t pos) {
+  if (pos >= text.size()) return 1;
+  if (codePage_ == CodePage::Cp932) return IsLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+  return Utf8Length(text, pos);
+}
+
+std::string FakePlatform::DisplayText(const std::string& bytes) {
+  std::string out;
+  if (codePage_ == CodePage::Utf8) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t n = Utf8Length(bytes, i);
+      if (n == 1 && static_cast<unsigned char>(bytes[i]) >= 0x80)
+        out += "\xEF\xBF\xBD";
+      else
+        out.append(bytes, i, n);
+      i += n;
+    }
+    return out;
+  }
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = std::min(CharLength(bytes, i), bytes.size() - i);
+    char in[2] = {bytes[i], n == 2 ? bytes[i + 1] : '\0'};
+    char buf[8];
+    char* inp = in;
+    char* outp = buf;
+    std::size_t inLeft = n, outLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (cd != reinterpret_cast<iconv_t>(-1) &&
+        iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1))
+      out.append(buf, static_cast<std::size_t>(outp - buf));
+    else
+      out += "\xEF\xBF\xBD";
+    i += n;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return out;
+}
+
+bool FakePlatform::CopyFile(const std::string& source, const std::string& target) {
+  copies.push_back(CopyRecord{source, target});
+  if (failCopy) return false;
+  const Entry* src = Find(source);
+  if (!src || src->IsFolder()) return false;
+  std::string leaf;
+  Entry* parent = ParentOf(target, leaf);
+  if (!parent) return false;
+  if (Entry* old = parent->Child(leaf); old && (old->IsFolder() || (old->attr & faReadOnly)))
+    return false;
+  if (src == parent->Child(leaf)) return true;
+  const Entry copy = {leaf, src->attr, src->size, src->time, src->contents, {}};
+  AddFile(target, copy.size, copy.time, copy.attr, copy.contents);
+  return true;
+}
+
+bool FakePlatform::MoveToRecycleBin(const std::string& path) {
+  if (failTrash) return false;
+  const Entry* e = Find(path);
+  if (!e || e->IsFolder()) return false;
+  trash.push_back(Detach(path));
+  trashed.push_back(path);
+  return true;
+}
+
+bool FakePlatform::DeleteFile(const std::string& path) {
+  deleted.push_back(path);
+  const Entry* e = Find(path);
+  if (!e || e->IsFolder()) return false;
+  return Remove(path);
+}
+
+std::string FakePlatform::GetTempFileName(const std::string& folder, const std::string& prefix) {
+  if (failTempFile || !Find(folder)) return {};
+  for (;;) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", ++tempCounter_);
+    const std::string path = folder + prefix + hex + ".tmp";
+    if (!Exists(path)) {
+      AddFile(path, 0, 0, faArchive);
+      tempFilesMade.push_back(path);
+      return path;
+    }
+  }
+}
+
+ReadResult FakePlatform::ReadWholeFile(const std::string& path, std::string& bytes) {
+  if (forcedReadResult) return *forcedReadResult;
+  const Entry* e = Find(path);
+  if (!e || e->IsFolder()) return ReadResult::CannotOpen;
+  bytes = e->contents;
+  return ReadResult::Ok;
+}
+
+int FakePlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                             const std::string& outputPath) {
+  runs.push_back(RunRecord{upperPath, lowerPath, outputPath});
+  if (compareStartError != 0) return compareStartError;
+  if (removeOutputOnCompare) {
+    Remove(outputPath);
+    return 0;
+  }
+  const std::string text = compareOutput(Find(upperPath), Find(lowerPath));
+  if (Exists(outputPath)) AddFile(outputPath, 0, 0, faArchive, text);
+  return 0;
+}
+
+std::unique_ptr<RegistryStore> FakePlatform::OpenCurrentUserKey(const std::string& keyPath) {
+  ++registryOpens;
+  return std::make_unique<FakeRegistryStore>(*this, keyPath);
+}
+
+int FakeMessageBox::MessageBox(const std::string& text, unsigned type) {
+  shown.push_back(Shown{text, type});
+  if (onShow) onShow();
+  if (answers.empty()) return IDOK;
+  const int answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
+}
+
+}  // namespace tandrel

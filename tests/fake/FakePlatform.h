@@ -1,0 +1,159 @@
+// An in-memory platform for tests: drives of every type, folders and files with every
+// attribute (system and volume label too), CP932 names, file times, failures on demand, and a
+// record of what was searched, copied, trashed, deleted and run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+
+namespace tandrel {
+
+class FakePlatform : public Platform {
+ public:
+  enum class CodePage { Utf8, Cp932 };
+
+  struct Entry {
+    std::string name;
+    std::uint32_t attr = 0;
+    std::int64_t size = 0;
+    FileTime time = 0;
+    std::string contents;
+    std::vector<std::unique_ptr<Entry>> children;  // in search order
+    bool IsFolder() const { return (attr & faDirectory) != 0; }
+    Entry* Child(const std::string& childName) const;
+  };
+
+  struct CopyRecord {
+    std::string source, target;
+    bool operator==(const CopyRecord&) const = default;
+  };
+  struct RunRecord {
+    std::string upper, lower, output;
+    bool operator==(const RunRecord&) const = default;
+  };
+
+  // A file time for a local-free test: seconds since 1970 (UTC) plus nanoseconds.
+  static FileTime Time(std::int64_t unixSeconds, std::int64_t nanoseconds = 0);
+  // The same for a calendar date and time in UTC.
+  static FileTime Time(int year, int month, int day, int hour, int minute, int second,
+                       int milliseconds = 0);
+
+  FakePlatform();
+  ~FakePlatform() override;
+
+  // --- building the disk ---------------------------------------------------------------------
+  void AddDrive(char letter, unsigned type = DRIVE_FIXED);
+  void RemoveDrive(char letter);
+  // Paths are drive paths such as "C:\A\B"; missing parent folders are made (attributes 0x10).
+  Entry& AddFolder(const std::string& path, std::uint32_t attr = faDirectory, FileTime time = 0);
+  Entry& AddFile(const std::string& path, std::int64_t size = 0, FileTime time = 0,
+                 std::uint32_t attr = faArchive, const std::string& contents = "");
+  // Removes a file or a whole folder; false when nothing was there.
+  bool Remove(const std::string& path);
+  Entry* Find(const std::string& path) const;
+  bool Exists(const std::string& path) const { return Find(path) != nullptr; }
+
+  // --- settings of the fake ------------------------------------------------------------------
+  void SetCodePage(CodePage codePage) { codePage_ = codePage; }
+  void SetSystemDirectory(const std::string& path) { systemDirectory_ = path; }
+  void SetLocalOffsetSeconds(std::int64_t seconds) { localOffsetSeconds_ = seconds; }
+  void SetPlatformId(unsigned id) { platformId_ = id; }
+  void SetTempPath(const std::string& path) { tempPath_ = path; }
+  // What the compare command writes for two files (default: a short text naming both).
+  std::function<std::string(const Entry* upper, const Entry* lower)> compareOutput;
+
+  // --- failures on demand --------------------------------------------------------------------
+  std::set<std::string> failingSearches;  // folder paths (ending with a backslash)
+  bool failCopy = false;
+  bool failTrash = false;
+  bool failTempFile = false;
+  int compareStartError = 0;        // non-zero: the compare command cannot start
+  bool removeOutputOnCompare = false;  // the command leaves no output file behind
+  std::optional<ReadResult> forcedReadResult;
+  bool failRegistrySave = false;
+
+  // --- records -------------------------------------------------------------------------------
+  std::vector<std::string> searches;  // patterns, in order
+  std::vector<CopyRecord> copies;
+  std::vector<std::string> trashed;   // paths moved to the trash
+  std::vector<std::unique_ptr<Entry>> trash;  // the entries themselves
+  std::vector<std::string> deleted;
+  std::vector<RunRecord> runs;
+  std::vector<std::string> tempFilesMade;
+  // Registry: values per key path, and the names written, in order, by each saved store.
+  std::map<std::string, std::map<std::string, RegValue>> registry;
+  std::vector<std::string> registryWrites;
+  int registryOpens = 0;
+  int registryCloses = 0;
+
+  std::size_t SearchCount() const { return searches.size(); }
+
+  // --- Platform ------------------------------------------------------------------------------
+  std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
+  std::vector<std::string> GetLogicalDriveStrings() override;
+  unsigned GetDriveType(const std::string& root) override;
+  std::string GetSystemDirectory() override { return systemDirectory_; }
+  FileTime FileTimeToLocalFileTime(FileTime utc) override;
+  std::string AnsiUpperCase(const std::string& text) override;
+  int lstrcmpA(const std::string& a, const std::string& b) override;
+  std::string CollationKey(const std::string& text) override;
+  std::size_t CharLength(const std::string& text, std::size_t pos) override;
+  std::string DisplayText(const std::string& bytes) override;
+  bool CopyFile(const std::string& source, const std::string& target) override;
+  bool MoveToRecycleBin(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  std::string GetTempPath() override { return tempPath_; }
+  std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;
+  ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
+  unsigned GetVersionPlatformId() override { return platformId_; }
+  int RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                 const std::string& outputPath) override;
+  std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
+
+ private:
+  struct Drive {
+    char letter;
+    unsigned type;
+    std::unique_ptr<Entry> root;
+  };
+  Drive* FindDrive(char letter) const;
+  // Splits a drive path into its drive and components; false when it names no drive.
+  bool Split(const std::string& path, Drive*& drive, std::vector<std::string>& components) const;
+  Entry* ParentOf(const std::string& path, std::string& leaf) const;
+  std::unique_ptr<Entry> Detach(const std::string& path);
+
+  std::vector<Drive> drives_;
+  CodePage codePage_ = CodePage::Utf8;
+  std::string systemDirectory_ = "C:\\WINDOWS\\SYSTEM";
+  std::int64_t localOffsetSeconds_ = 0;
+  unsigned platformId_ = VER_PLATFORM_WIN32_NT;
+  std::string tempPath_ = "C:\\TEMP\\";
+  unsigned tempCounter_ = 0;
+};
+
+// A scripted message box: records every text and answers from a queue (IDOK when empty).
+class FakeMessageBox : public MessageBoxService {
+ public:
+  struct Shown {
+    std::string text;
+    unsigned type;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown;
+  std::vector<int> answers;  // taken from the front
+  std::function<void()> onShow;  // runs while the box is "open"
+
+  int MessageBox(const std::string& text, unsigned type) override;
+};
+
+}  // namespace tandrel
