@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "platform/Registry.h"
@@ -37,7 +38,8 @@ void DecodePlacement(const std::string& bytes, WindowPlacement& placement);
 struct LoadedSettings {
   std::string Path1;  // stored folders after sanitising; never empty
   std::string Path2;
-  std::optional<int> FontSize;                // points, truncated toward zero
+  std::optional<int> FontSize;                // points, truncated toward zero; absent also
+                                              // when the stored size is no number an int holds
   std::optional<std::string> FontName;        // present and not empty
   std::optional<WindowPlacement> Placement;   // length field already 44
   std::optional<std::int32_t> Height1;        // Panel1 height
@@ -47,7 +49,8 @@ struct LoadedSettings {
 
 // Opens (creating) the key into `registry`, reads the eight values and sanitises the folders.
 // `currentPlacement` is the window's placement, which a short stored record only partly
-// replaces. Throws ERegistryException, naming the value, for a value of unexpected type or size.
+// replaces. Throws ERegistryException, naming the value, for a value of unexpected type or size;
+// then `registry` is left empty and nothing has been written.
 LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPlacement,
                             std::unique_ptr<TRegistry>& registry);
 
@@ -63,8 +66,25 @@ struct SettingsSnapshot {
   std::string Path2;
 };
 
-// Writes the eight values, then closes and frees the key. Throws ERegistryException when the
-// values could not be saved; the settings stored before stay whole.
+// Raised by SaveSettings when the values could not be saved; carries where they were to go.
+class ESettingsSaveError : public ERegistryException {
+ public:
+  ESettingsSaveError(const std::string& what, std::string location)
+      : ERegistryException(what), location_(std::move(location)) {}
+  const std::string& Location() const { return location_; }
+
+ private:
+  std::string location_;
+};
+
+// Writes the eight values, then closes and frees the key. The key is freed also when the save
+// fails; then ESettingsSaveError (an ERegistryException) is raised and the settings stored
+// before stay whole. Does nothing when no key is open (it was already saved).
 void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state);
+
+// The text of the message box shown when the settings could not be saved at close: which
+// settings were lost, where they were to be kept, and why.
+std::string SaveFailureMessage(const ESettingsSaveError& error);
+std::string SaveFailureMessage(const std::string& location, const ERegistryException& error);
 
 }  // namespace tandrel
