@@ -81,6 +81,11 @@ class TreeNodes {
   void SetImageIndexes(TTreeNode* node, int imageIndex, int selectedIndex);
   // Closes the node and deletes all its children. A selected node among them is unselected.
   void DeleteChildren(TTreeNode* node);
+  // Deletes, with everything below them, the children of `node` (the roots when nullptr) for
+  // which `doomed` is true; `doomed` is asked once per child, before anything is deleted.
+  // Adjacent rows go in one removal, the last run first. A node left without children closes;
+  // a selected node among the deleted is unselected.
+  void DeleteChildrenIf(TTreeNode* node, const std::function<bool(const TTreeNode*)>& doomed);
   // Removes every node.
   void Clear();
 
@@ -94,12 +99,36 @@ class TreeNodes {
 
   TTreeNode* Selected() const { return selected_; }
   // Opens each closed ancestor through Expand, from the root down, selects the node, and runs
-  // the change handler before returning when the selection changed.
+  // the change handler before returning when the selection changed. When opening an ancestor
+  // deletes the node (a handler that re-reads it), nothing more happens: the selection stays
+  // as it is (or empty, if the selected node went too) and the change handler does not run.
   void Select(TTreeNode* node);
+
+  // Tells whether a node has been deleted since the watch began, without touching the node
+  // afterwards: code that runs handlers (which may delete nodes) checks a watch before using
+  // a node pointer again. A watch must not outlive its tree's nodes being cleared for good;
+  // when the tree itself goes, every watch reads as lost.
+  class Watch {
+   public:
+    Watch(TreeNodes& owner, const TTreeNode* node);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    bool Lost() const { return lost_; }
+
+   private:
+    friend class TreeNodes;
+    TreeNodes* owner_;
+    const TTreeNode* node_;
+    bool lost_ = false;
+  };
 
  private:
   std::vector<std::unique_ptr<TTreeNode>>& ChildrenOf(TTreeNode* parent);
   bool Contains(const TTreeNode* ancestor, const TTreeNode* node) const;
+  // Unselects the selected node and marks the watches of nodes in the subtree of `doomed`
+  // (without `doomed` itself when `withRoot` is false), before that subtree is freed.
+  void Forget(const TTreeNode* doomed, bool withRoot);
   void SortLevel(std::vector<std::unique_ptr<TTreeNode>>& level);
 
   KeyFunction collationKey_;
@@ -108,6 +137,7 @@ class TreeNodes {
   Observer* observer_ = nullptr;
   ExpandingHandler onExpanding_;
   ChangeHandler onChange_;
+  std::vector<Watch*> watches_;
 };
 
 }  // namespace tandrel
