@@ -1,0 +1,47 @@
+// Turning a folder into the entries of one pane's file list, and the order in which a list
+// shows them: folders first, then by the upper-case form of the name, byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ListItems.h"
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+// Sub-item 0 of a folder entry: "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" (half-width katakana), UTF-8 bytes.
+extern const char* const kFolderLabel;
+
+// The time text of a last-write time that the calendar cannot hold (before 1601, or out of
+// range after the local offset). It has the width of every other time text and sorts before
+// all of them, so such a file counts as older than any file with a real time.
+extern const char* const kUnknownTimeText;
+
+// "%dKB" of the size in kilobytes rounded up, computed in 64 bits: 0 and 1 byte give 1KB,
+// 1025 bytes 2KB, 3 GiB 3145728KB. Sizes below one byte cannot occur and also give 1KB.
+std::string SizeText(std::int64_t size);
+
+// The local time ("the offset in force now") as "%02d/%02d/%02d %02d:%02d:%02d" of year,
+// month, day, hour, minute and second, e.g. 1998/07/05 09:03:07; fractions are dropped.
+std::string TimeText(Platform& platform, FileTime utc);
+
+// The list order of two entries: -1 when `a` goes first, +1 when `b` does, 0 when they are
+// equal (same kind, same upper-case name). Folders (Data 0) come before files (Data 1).
+int ListViewCompare(const TListItem& a, const TListItem& b, Platform& platform);
+
+// The two steps of FillFileList, for callers that time them separately.
+// Appends one entry per name of `folder` (a path ending with a backslash) in the search's own
+// order, leaving out "." and ".."; marks are 0. False when the folder cannot be searched.
+bool ReadFolderEntries(Platform& platform, const std::string& folder,
+                       std::vector<TListItem>& entries);
+// Sorts entries into list order. Each upper-case form is made once per entry; entries equal
+// under ListViewCompare keep a fixed order (by their name's bytes).
+void SortListOrder(Platform& platform, std::vector<TListItem>& entries);
+
+// Replaces the whole list with the entries of `folder`, in list order, with one reset
+// notification. A folder that cannot be read, and an empty folder text, give an empty list.
+void FillFileList(Platform& platform, const std::string& folder, ListItems& items);
+
+}  // namespace tandrel

@@ -1,0 +1,21 @@
+// Marking the files of the two lists against each other: same time as the namesake in the
+// other list, newer, older, or no namesake there.
+#pragma once
+
+#include <string>
+
+#include "core/ListItems.h"
+
+namespace tandrel {
+
+// The name comparison of the marking: bytes a-z are taken as A-Z (every byte, also inside a
+// two-byte character), then the names compare byte by byte as unsigned values; a name that
+// ends first is the smaller. Returns -1, 0 or +1.
+int CompareNames(const std::string& upper, const std::string& lower);
+
+// Gives every file of both lists (both in list order) its mark in one merge walk: cmSame,
+// cmNewer, cmOlder by the time texts of the namesakes, cmNoNamesake without one. Folders keep
+// their marks. Each list is notified once; two empty lists are left alone.
+void MarkListPair(ListItems& upper, ListItems& lower);
+
+}  // namespace tandrel
