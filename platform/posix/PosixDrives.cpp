@@ -1,0 +1,171 @@
+// The drive table of a Linux machine, from its mount table.
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+#include "platform/posix/PosixPlatform.h"
+
+namespace tandrel {
+
+namespace {
+
+// Mount points in mountinfo write blanks, tabs, line feeds and backslashes as \ooo.
+std::string DecodeOctalEscapes(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      int value = 0;
+      bool octal = true;
+      for (std::size_t k = 1; k <= 3; ++k) {
+        const char digit = field[i + k];
+        if (digit < '0' || digit > '7') {
+          octal = false;
+          break;
+        }
+        value = value * 8 + (digit - '0');
+      }
+      if (octal && value <= 0xFF) {
+        out += static_cast<char>(value);
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::string ReadSmallFile(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[16384];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string CurrentUserName() {
+  if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
+
+// Whether a mount point is a folder directly in /mnt or /media, or in the user's folder of
+// /media or /run/media.
+bool IsDriveMountPoint(const std::string& mountPoint, const std::string& userName) {
+  const std::size_t slash = mountPoint.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 >= mountPoint.size()) return false;
+  const std::string_view name(mountPoint.data() + slash + 1, mountPoint.size() - slash - 1);
+  if (name == "." || name == "..") return false;
+  const std::string_view parent(mountPoint.data(), slash);
+  if (parent == "/mnt" || parent == "/media") return true;
+  if (userName.empty()) return false;
+  return parent == "/media/" + userName || parent == "/run/media/" + userName;
+}
+
+}  // namespace
+
+std::vector<MountInfoLine> ParseMountInfo(const std::string& text) {
+  std::vector<MountInfoLine> mounts;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (start < line.size()) {
+      const std::size_t blank = line.find(' ', start);
+      const std::size_t stop = blank == std::string_view::npos ? line.size() : blank;
+      if (stop > start) fields.push_back(line.substr(start, stop - start));
+      start = stop + 1;
+    }
+    // id parent major:minor root mount-point options [optional...] - fstype source super
+    if (fields.size() < 8) continue;
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-") ++separator;
+    if (separator + 1 >= fields.size()) continue;
+    MountInfoLine mount;
+    const std::string device(fields[2]);
+    if (std::sscanf(device.c_str(), "%u:%u", &mount.Major, &mount.Minor) != 2) continue;
+    mount.MountPoint = DecodeOctalEscapes(fields[4]);
+    mount.FsType = std::string(fields[separator + 1]);
+    mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
+
+unsigned DriveTypeOfFsType(const std::string& fsType) {
+  static const std::set<std::string, std::less<>> kRemote = {
+      "nfs",  "nfs4",       "cifs", "smb3",          "smbfs",       "sshfs",
+      "9p",   "afs",        "ceph", "glusterfs",     "ncpfs",       "coda",
+      "lustre", "davfs",    "fuse.sshfs", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs",
+      "fuse.davfs2", "fuse.cephfs", "gfs2", "ocfs2", "orangefs", "beegfs"};
+  if (fsType == "tmpfs" || fsType == "ramfs") return DRIVE_RAMDISK;
+  if (fsType == "iso9660" || fsType == "udf") return DRIVE_CDROM;
+  if (kRemote.count(fsType)) return DRIVE_REMOTE;
+  return DRIVE_FIXED;
+}
+
+std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
+                                             const std::string& userName,
+                                             const RemovableQuery& isRemovable) {
+  std::vector<DriveEntry> table{{'C', "/", DRIVE_FIXED}};
+  char next = 'D';
+  for (const auto& mount : mounts) {
+    if (!IsDriveMountPoint(mount.MountPoint, userName)) continue;
+    unsigned type = DriveTypeOfFsType(mount.FsType);
+    if (type == DRIVE_FIXED && mount.Major != 0 && isRemovable &&
+        isRemovable(mount.Major, mount.Minor))
+      type = DRIVE_REMOVABLE;
+    bool seen = false;
+    for (auto& drive : table) {
+      if (drive.HostFolder == mount.MountPoint) {
+        drive.Type = type;  // a later mount on the same folder hides the earlier one
+        seen = true;
+      }
+    }
+    if (seen || next > 'Z') continue;
+    table.push_back({next++, mount.MountPoint, type});
+  }
+  return table;
+}
+
+bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major, minor);
+  char* real = ::realpath(link, nullptr);
+  if (!real) return false;
+  std::string device = real;
+  std::free(real);
+  if (::access((device + "/partition").c_str(), F_OK) == 0) {
+    const std::size_t slash = device.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    device.resize(slash);  // the whole disk that holds the partition
+  }
+  const std::string flag = ReadSmallFile((device + "/removable").c_str());
+  return !flag.empty() && flag[0] == '1';
+}
+
+std::vector<DriveEntry> SystemDriveTable() {
+  return DriveTableFromMounts(ParseMountInfo(ReadSmallFile("/proc/self/mountinfo")),
+                              CurrentUserName(), SysfsBlockDeviceIsRemovable);
+}
+
+}  // namespace tandrel

@@ -1,0 +1,240 @@
+// Files: atomic copies, the desktop's trash, deletion, temporary files, whole-file reads.
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "platform/posix/FileUtil.h"
+#include "platform/posix/PosixPlatform.h"
+
+namespace tandrel {
+
+namespace {
+
+// Copies the bytes [offset, end) with plain reads and writes.
+bool CopyRangeByReading(int in, int out, off_t offset, off_t end, std::vector<char>& buffer) {
+  if (buffer.empty()) buffer.resize(1 << 20);
+  while (offset < end) {
+    const auto want = static_cast<std::size_t>(
+        std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
+    const ssize_t n = ::pread(in, buffer.data(), want, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;  // the source got shorter meanwhile
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(n)) {
+      const ssize_t w = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n) - done,
+                                 offset + static_cast<off_t>(done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    offset += n;
+  }
+  return true;
+}
+
+// Copies the bytes [offset, end) in the kernel where it can, else by reading.
+bool CopyRange(int in, int out, off_t offset, off_t end, std::vector<char>& buffer,
+               bool& kernelCopy) {
+  while (kernelCopy && offset < end) {
+    loff_t inOffset = offset, outOffset = offset;
+    const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset,
+                                        static_cast<std::size_t>(end - offset), 0);
+    if (n > 0) {
+      offset += n;
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == EPERM) {
+      kernelCopy = false;  // not between these two files: read and write instead
+      break;
+    }
+    return false;
+  }
+  return CopyRangeByReading(in, out, offset, end, buffer);
+}
+
+// Copies the contents of `in` (of `size` bytes) into the empty file `out`, leaving holes
+// where the source has them.
+bool CopyContents(int in, int out, off_t size) {
+  std::vector<char> buffer;
+  bool kernelCopy = true;
+  off_t offset = 0;
+  while (offset < size) {
+    off_t data = ::lseek(in, offset, SEEK_DATA);
+    off_t hole = size;
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      data = offset;              // holes unknown here: copy everything
+    } else {
+      hole = ::lseek(in, data, SEEK_HOLE);
+      if (hole < 0 || hole > size) hole = size;
+    }
+    if (data >= size) break;
+    if (!CopyRange(in, out, data, hole, buffer, kernelCopy)) return false;
+    offset = hole;
+  }
+  return ::ftruncate(out, size) == 0;
+}
+
+}  // namespace
+
+bool PosixPlatform::CopyFile(const std::string& source, const std::string& target) {
+  const auto from = HostPath(source);
+  const auto to = HostPath(target);
+  if (!from || !to || to->back() == '/') return false;
+
+  const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  std::string folder, name;
+  posix::SplitHostPath(*to, folder, name);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    ::close(in);
+    return false;
+  }
+  struct stat existing;
+  if (::fstatat(dirFd, name.c_str(), &existing, 0) == 0 && existing.st_dev == st.st_dev &&
+      existing.st_ino == st.st_ino) {
+    // Source and target are one file: there is nothing to copy, and nothing may be lost.
+    ::close(dirFd);
+    ::close(in);
+    return false;
+  }
+
+  std::string tempName;
+  const int out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
+  bool ok = out >= 0;
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = CopyContents(in, out, st.st_size) && ::fchmod(out, st.st_mode & 07777 & ~06000u) == 0 &&
+         ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    if (::close(out) != 0) ok = false;
+    if (ok) ok = ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0;
+    if (ok)
+      ::fsync(dirFd);
+    else
+      ::unlinkat(dirFd, tempName.c_str(), 0);
+  }
+  ::close(dirFd);
+  ::close(in);
+  return ok;
+}
+
+bool PosixPlatform::MoveToRecycleBin(const std::string& path) {
+  const auto host = HostPath(path);
+  if (!host) return false;
+  GFile* file = ::g_file_new_for_path(host->c_str());
+  GError* error = nullptr;
+  const bool ok = ::g_file_trash(file, nullptr, &error);
+  if (error) ::g_error_free(error);
+  ::g_object_unref(file);
+  return ok;
+}
+
+bool PosixPlatform::DeleteFile(const std::string& path) {
+  const auto host = HostPath(path);
+  return host && ::unlink(host->c_str()) == 0;
+}
+
+std::string PosixPlatform::GetTempPath() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    folder = real;
+    std::free(real);
+  }
+  auto drivePath = DrivePath(folder);
+  if (!drivePath) return {};
+  if (drivePath->back() != '\\') *drivePath += '\\';
+  return *drivePath;
+}
+
+std::string PosixPlatform::GetTempFileName(const std::string& folder, const std::string& prefix) {
+  if (prefix.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return {};
+  const std::string drivePath = folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
+  const auto host = HostPath(drivePath);
+  if (!host) return {};
+  const int dirFd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return {};
+  static std::mt19937 generator{std::random_device{}()};
+  const auto start = static_cast<unsigned>(generator());
+  std::string result;
+  for (unsigned i = 0; i < 0x10000; ++i) {
+    const unsigned unique = (start + i) & 0xFFFF;
+    if (unique == 0) continue;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", unique);
+    const std::string name = prefix + digits + ".tmp";
+    const int fd = ::openat(dirFd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);  // whatever the umask says
+      ::close(fd);
+      result = drivePath + name;
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  ::close(dirFd);
+  return result;
+}
+
+ReadResult PosixPlatform::ReadWholeFile(const std::string& path, std::string& bytes) {
+  const auto host = HostPath(path);
+  if (!host) return ReadResult::CannotOpen;
+  const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadResult::CannotOpen;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::CannotOpen;
+  }
+  ReadResult result = ReadResult::Ok;
+  try {
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+    std::size_t got = 0;
+    while (true) {
+      if (got == data.size()) data.resize(data.size() + 65536);
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result = ReadResult::CannotOpen;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (result == ReadResult::Ok) {
+      data.resize(got);
+      bytes.swap(data);
+    }
+  } catch (const std::bad_alloc&) {
+    result = ReadResult::NoMemory;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,133 @@
+// The platform layer on Linux and other POSIX systems: drive letters over a table of host
+// folders, file search with readdir and fstatat, atomic copies, the desktop's trash through
+// GIO, `diff` as the compare command, and the settings key in a .reg text file.
+#pragma once
+
+#include <locale.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+// One drive of the table: its letter (upper case), the host folder it stands for (absolute,
+// without a trailing slash except for "/") and its DRIVE_* type.
+struct DriveEntry {
+  char Letter = 'C';
+  std::string HostFolder;
+  unsigned Type = DRIVE_FIXED;
+  bool operator==(const DriveEntry&) const = default;
+};
+
+// One line of /proc/self/mountinfo, as far as the drive table needs it.
+struct MountInfoLine {
+  unsigned Major = 0;
+  unsigned Minor = 0;
+  std::string MountPoint;  // octal escapes decoded
+  std::string FsType;
+};
+
+// The lines of a mountinfo text, in order; lines that cannot be read are left out.
+std::vector<MountInfoLine> ParseMountInfo(const std::string& text);
+
+// Tells whether the block device major:minor sits on a removable disk.
+using RemovableQuery = std::function<bool(unsigned major, unsigned minor)>;
+
+// The drive table of a mount table: C: is "/", then every mount whose mount point is a folder
+// directly in /mnt or /media, or in /media/<user> or /run/media/<user>, in mount-table order,
+// from D: up to Z:.
+std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
+                                             const std::string& userName,
+                                             const RemovableQuery& isRemovable);
+
+// The drive type of a file system type ("tmpfs", "nfs4", ...), before the removable check:
+// DRIVE_RAMDISK, DRIVE_CDROM, DRIVE_REMOTE or DRIVE_FIXED.
+unsigned DriveTypeOfFsType(const std::string& fsType);
+
+// Reads /sys/dev/block/M:m (and the whole disk of a partition) for the removable flag.
+bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor);
+
+// The drive table of this machine, from /proc/self/mountinfo.
+std::vector<DriveEntry> SystemDriveTable();
+
+class PosixPlatform : public Platform {
+ public:
+  // The drives of this machine; the system folder is C:\usr\lib.
+  PosixPlatform();
+  // An explicit drive table (letters in either case; the first letter of the list need not be
+  // C:) and system folder, a drive path such as "C:\\usr\\lib".
+  explicit PosixPlatform(std::vector<DriveEntry> drives,
+                         std::string systemDirectory = "C:\\usr\\lib");
+  ~PosixPlatform() override;
+
+  std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
+
+  std::vector<std::string> GetLogicalDriveStrings() override;
+  unsigned GetDriveType(const std::string& root) override;
+  std::string GetSystemDirectory() override;
+
+  FileTime FileTimeToLocalFileTime(FileTime utc) override;
+
+  std::string AnsiUpperCase(const std::string& text) override;
+  int lstrcmpA(const std::string& a, const std::string& b) override;
+  std::string CollationKey(const std::string& text) override;
+  std::size_t CharLength(const std::string& text, std::size_t pos) override;
+  std::string DisplayText(const std::string& bytes) override;
+
+  bool CopyFile(const std::string& source, const std::string& target) override;
+  bool MoveToRecycleBin(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  std::string GetTempPath() override;
+  std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;
+  ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
+
+  unsigned GetVersionPlatformId() override;
+  int RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                 const std::string& outputPath) override;
+
+  std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
+
+  // --- path mapping (public for the program's tests and diagnostics) ------------------------
+  // The host path of a drive path ("X:\a\b\" -> host folder + "/a/b/"); nothing when the path
+  // is not an absolute drive path, names no drive, or holds a "." or ".." component.
+  std::optional<std::string> HostPath(const std::string& drivePath) const;
+  // The drive path of an absolute host path, on the drive whose host folder is its longest
+  // prefix; nothing when no drive holds it.
+  std::optional<std::string> DrivePath(const std::string& hostPath) const;
+
+  const std::vector<DriveEntry>& Drives() const { return drives_; }
+
+ private:
+  const DriveEntry* FindDrive(char letter) const;
+
+  std::vector<DriveEntry> drives_;
+  std::string systemDirectory_;
+
+  // Offset from UTC, refreshed at most once a second.
+  std::int64_t utcOffsetSeconds_ = 0;
+  std::time_t utcOffsetCheckedAt_ = 0;
+  bool utcOffsetKnown_ = false;
+
+  // Locales made once: simple upper-casing of Unicode, and the user's collation.
+  locale_t upperLocale_{};
+  locale_t collateLocale_{};
+};
+
+// The platform of this machine.
+std::unique_ptr<Platform> CreatePosixPlatform();
+
+// The .reg file that keeps the current user's key `keyPath` under the folder `configHome`:
+// the components after "Software" as folders, the last one with ".reg" appended.
+std::string RegFilePathForKey(const std::string& configHome, const std::string& keyPath);
+
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+std::string UserConfigHome();
+
+}  // namespace tandrel

@@ -1,0 +1,60 @@
+// The compare command: diff started with an argument vector, never through a shell.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/PosixPlatform.h"
+
+extern char** environ;
+
+namespace tandrel {
+
+int PosixPlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                              const std::string& outputPath) {
+  const auto upper = HostPath(upperPath);
+  const auto lower = HostPath(lowerPath);
+  const auto output = HostPath(outputPath);
+  if (!upper || !lower || !output) return ENOENT;
+
+  const int fd = ::open(output->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+
+  std::string program = "diff", unified = "--unified", identical = "--report-identical-files",
+              endOfOptions = "--", first = *upper, second = *lower;
+  char* argv[] = {program.data(), unified.data(), identical.data(), endOfOptions.data(),
+                  first.data(),   second.data(),  nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+  sigset_t noSignals, defaults;
+  sigemptyset(&noSignals);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigmask(&attributes, &noSignals);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+
+  pid_t pid = 0;
+  const int started = ::posix_spawnp(&pid, "diff", &actions, &attributes, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  ::close(fd);
+  if (started != 0) return started;
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+}  // namespace tandrel
