@@ -1,0 +1,191 @@
+// File search of the POSIX platform over real temporary folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "PosixTestSupport.h"
+
+namespace tandrel {
+namespace {
+
+using posixtest::PosixPlatformTest;
+using posixtest::WriteBytes;
+
+const std::string kStandIn = "\xEF\x81\x9C";  // how a backslash in a host name is shown
+const std::string kLongName = std::string(251, 'n') + ".txt";  // 255 bytes
+
+class FileSearchTest : public PosixPlatformTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(Host("list").c_str(), 0755), 0);
+    WriteBytes(Host("list/plain.txt"), "plain");
+    WriteBytes(Host("list/.hidden"), "hidden");
+    ASSERT_EQ(::mkdir(Host("list/.hiddendir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Host("list/sub").c_str(), 0755), 0);
+    WriteBytes(Host("list/readonly.txt"), "ro", 0444);
+    ASSERT_EQ(::symlink("sub", Host("list/linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", Host("list/dangling").c_str()), 0);
+    for (const auto& name : AwkwardNames()) WriteBytes(Host("list/" + name), "contents of " + name);
+  }
+
+  static std::vector<std::string> AwkwardNames() {
+    return {"back\\slash", "quo\"te", "new\nline", "bad\xff\xfe", kLongName, "..\\evil"};
+  }
+
+  // name -> entry of a whole search
+  std::map<std::string, SearchRec> Search(const std::string& pattern, std::uint32_t attr) {
+    std::map<std::string, SearchRec> found;
+    auto search = platform_.FindFirst(pattern, attr);
+    EXPECT_NE(search, nullptr) << pattern;
+    if (!search) return found;
+    SearchRec rec;
+    while (search->FindNext(rec)) {
+      EXPECT_TRUE(found.emplace(rec.Name, rec).second) << "listed twice: " << rec.Name;
+    }
+    return found;
+  }
+
+  static std::set<std::string> Names(const std::map<std::string, SearchRec>& found) {
+    std::set<std::string> names;
+    for (const auto& [name, rec] : found) names.insert(name);
+    return names;
+  }
+};
+
+TEST_F(FileSearchTest, EachEntryHasItsAttributes) {
+  const auto found = Search("C:\\list\\*.*", faAnyFile);
+  const std::map<std::string, std::uint32_t> expected = {
+      {".", faDirectory | faHidden},
+      {"..", faDirectory | faHidden},
+      {"plain.txt", faArchive},
+      {".hidden", faArchive | faHidden},
+      {".hiddendir", faDirectory | faHidden},
+      {"sub", faDirectory},
+      {"readonly.txt", faArchive | faReadOnly},
+      {"linkdir", faDirectory},  // a link to a folder counts as a folder
+      {"dangling", faArchive},   // a link to nothing is still listed, as a file
+      {"back" + kStandIn + "slash", faArchive},
+      {"quo\"te", faArchive},
+      {"new\nline", faArchive},
+      {"bad\xff\xfe", faArchive},
+      {kLongName, faArchive},
+      {".." + kStandIn + "evil", faArchive | faHidden},
+  };
+  EXPECT_EQ(found.size(), expected.size());
+  for (const auto& [name, attr] : expected) {
+    const auto it = found.find(name);
+    ASSERT_NE(it, found.end()) << "missing: " << name;
+    EXPECT_EQ(it->second.Attr, attr) << name;
+  }
+  EXPECT_EQ(found.at("plain.txt").Size, 5);
+  EXPECT_EQ(found.at("sub").Size, 0);
+}
+
+TEST_F(FileSearchTest, AttributeSetSkipsHiddenAndFolderEntriesItDoesNotHold) {
+  const std::set<std::string> hidden = {".", "..", ".hidden", ".hiddendir",
+                                        ".." + kStandIn + "evil"};
+  const std::set<std::string> folders = {".", "..", ".hiddendir", "sub", "linkdir"};
+  const auto all = Names(Search("C:\\list\\*.*", faAnyFile));
+  struct Case {
+    std::uint32_t attr;
+    bool hiddenListed;
+    bool foldersListed;
+  } cases[] = {
+      {63, true, true},
+      {faHidden | faDirectory, true, true},  // 18
+      {faDirectory, false, true},            // 16
+      {faHidden, true, false},
+      {0, false, false},
+      {faReadOnly | faArchive, false, false},  // bits outside the skip rule change nothing
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> expected;
+    for (const auto& name : all) {
+      if (!c.hiddenListed && hidden.count(name)) continue;
+      if (!c.foldersListed && folders.count(name)) continue;
+      expected.insert(name);
+    }
+    EXPECT_EQ(Names(Search("C:\\list\\*.*", c.attr)), expected) << "attr " << c.attr;
+  }
+}
+
+TEST_F(FileSearchTest, ListedNamesLeadBackToTheirOwnFiles) {
+  // A file outside the folder whose name a badly mapped "..\evil" would reach.
+  WriteBytes(Host("evil"), "outside");
+  const auto found = Search("C:\\list\\*.*", faAnyFile);
+  for (const auto& hostName : AwkwardNames()) {
+    std::string shown = hostName;
+    for (std::size_t at; (at = shown.find('\\')) != std::string::npos;)
+      shown.replace(at, 1, kStandIn);
+    ASSERT_TRUE(found.count(shown)) << shown;
+    std::string bytes;
+    ASSERT_EQ(platform_.ReadWholeFile("C:\\list\\" + shown, bytes), ReadResult::Ok) << shown;
+    EXPECT_EQ(bytes, "contents of " + hostName);
+  }
+}
+
+TEST_F(FileSearchTest, PatternsMatchNamesByWildcards) {
+  struct Case {
+    const char* pattern;
+    std::set<std::string> names;
+  } cases[] = {
+      {"C:\\list\\*.txt", {"plain.txt", "readonly.txt", kLongName}},
+      {"C:\\list\\?ub", {"sub"}},
+      {"C:\\list\\plain.txt", {"plain.txt"}},
+      {"C:\\list\\back\xEF\x81\x9C*", {"back" + kStandIn + "slash"}},
+      {"C:\\list\\none*", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(Search(c.pattern, faAnyFile)), c.names) << c.pattern;
+  EXPECT_EQ(Names(Search("C:\\list\\*", faAnyFile)), Names(Search("c:\\list\\*.*", faAnyFile)));
+}
+
+TEST_F(FileSearchTest, FoldersThatCannotBeSearchedGiveNoSearch) {
+  const char* patterns[] = {
+      "C:\\missing\\*.*",       // no such folder
+      "C:\\list\\plain.txt\\*.*",  // a file, not a folder
+      "Q:\\*.*",                // no such drive
+      "C:\\..\\*.*",            // outside the drive
+      "C:\\list\\sub\\..\\..\\..\\*.*",
+      "C:\\list\\.\\*.*",
+      "C:\\list/../..\\*.*",    // a slash is not a separator of drive paths
+      "list\\*.*",              // relative
+      "*.*",
+      "",
+      "C:\\list\\",             // no name pattern
+  };
+  for (const char* pattern : patterns)
+    EXPECT_EQ(platform_.FindFirst(pattern, faAnyFile), nullptr) << pattern;
+}
+
+TEST_F(FileSearchTest, FolderWithoutReadPermissionGivesNoSearch) {
+  if (posixtest::RunningAsRoot()) GTEST_SKIP() << "permissions do not stop root";
+  ASSERT_EQ(::chmod(Host("list/sub").c_str(), 0), 0);
+  EXPECT_EQ(platform_.FindFirst("C:\\list\\sub\\*.*", faAnyFile), nullptr);
+}
+
+TEST_F(FileSearchTest, SizeAndTimeAreExact) {
+  // A sparse file of 3 GiB and one byte: the size does not fit in 32 bits.
+  const std::string big = Host("list/big.bin");
+  WriteBytes(big, "");
+  ASSERT_EQ(::truncate(big.c_str(), (3LL << 30) + 1), 0);
+  const struct timespec times[2] = {{1000, 0}, {899629387, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, big.c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("list/sub").c_str(), times, 0), 0);
+
+  const auto found = Search("C:\\list\\*.*", faAnyFile);
+  EXPECT_EQ(found.at("big.bin").Size, (3LL << 30) + 1);
+  const FileTime expected = FileTimeFromUnix(899629387, 987654321);
+  EXPECT_EQ(found.at("big.bin").Time, expected);
+  EXPECT_EQ(found.at("sub").Time, expected);
+  EXPECT_EQ(expected % kFileTimeTicksPerSecond, 9876543u);
+}
+
+TEST_F(FileSearchTest, EmptyFolderGivesDotEntriesOnly) {
+  const auto found = Search("C:\\list\\sub\\*.*", faAnyFile);
+  EXPECT_EQ(Names(found), (std::set<std::string>{".", ".."}));
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,164 @@
+// Text of the UTF-8 code page and the local time offset.
+#include <locale.h>
+
+#include <algorithm>
+#include <random>
+
+#include "PosixTestSupport.h"
+
+namespace tandrel {
+namespace {
+
+using posixtest::ScopedEnv;
+
+PosixPlatform MakePlatform() { return PosixPlatform({{'C', "/", DRIVE_FIXED}}); }
+
+TEST(PosixText, UpperCaseIsOneToOnePerCharacter) {
+  auto platform = MakePlatform();
+  struct Case {
+    std::string text, upper;
+  } cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"Mixed_Case-123", "MIXED_CASE-123"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},                 // été -> ÉTÉ
+      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},                      // ß stays ß
+      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92"},                      // αβ -> ΑΒ
+      {"\xEF\xBD\x81", "\xEF\xBC\xA1"},                              // fullwidth a -> A
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},  // 日本 unchanged
+      {"a\xFF" "b", "A\xFF" "B"},                                    // invalid bytes stay
+      {"x\xC3", "X\xC3"},                                            // cut sequence stays
+      {"\xE2\x82" "a", "\xE2\x82" "A"},
+      {"\xC3\xA9\xC3", "\xC3\x89\xC3"},
+      {"\xED\xA0\x80z", "\xED\xA0\x80Z"},                            // a surrogate is no text
+      {std::string("a\0b", 3), std::string("A\0B", 3)},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform.AnsiUpperCase(c.text), c.upper) << c.text;
+}
+
+TEST(PosixText, CharacterLengths) {
+  auto platform = MakePlatform();
+  struct Case {
+    std::string text;
+    std::size_t pos, length;
+  } cases[] = {
+      {"a", 0, 1},
+      {"\xC3\xA9", 0, 2},
+      {"\xC3\xA9", 1, 1},  // inside a character
+      {"\xE6\x97\xA5", 0, 3},
+      {"\xF0\x9F\x98\x80", 0, 4},
+      {"x\xE6\x97\xA5", 1, 3},
+      {"\xFF", 0, 1},
+      {"\xC3", 0, 1},                // cut short
+      {"\xE6\x97" "a", 0, 1},
+      {"\xC0\x80", 0, 1},            // overlong
+      {"\xED\xA0\x80", 0, 1},        // surrogate
+      {"\xF4\x90\x80\x80", 0, 1},    // beyond U+10FFFF
+      {"\\", 0, 1},
+      {"a", 5, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform.CharLength(c.text, c.pos), c.length) << c.text << " at " << c.pos;
+}
+
+TEST(PosixText, DisplayTextReplacesWhatIsNotText) {
+  auto platform = MakePlatform();
+  const std::string bad = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes, shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE6\x97\xA5", "\xC3\xA9\xE6\x97\xA5"},
+      {"a\xFF" "b", "a" + bad + "b"},
+      {"\xC3", bad},
+      {"\xFE\xFF", bad + bad},
+      {"\xED\xA0\x80", bad + bad + bad},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform.DisplayText(c.bytes), c.shown) << c.bytes;
+}
+
+std::vector<std::string> CollationSamples() {
+  std::vector<std::string> names = {
+      "", "a", "A", "b", "B", "ab", "aB", "a b", "a-b", "a.txt", "a1", "A.TXT", "b.txt",
+      "\xC3\xA4", "\xC3\x84", "e", "\xC3\xA9", "z", "Z", "1", "10", "2", ".hidden", "_x",
+      "\xE6\x97\xA5\xE6\x9C\xAC", "readme", "README", "Readme", "stra\xC3\x9F" "e", "strasse",
+      "\xFF", "a\xFF", "\xFF" "a", "\xC3", "\xE2\x82", "a\xC3\xA9", "A\xFF\xFE", "\xC3\xA9\xFF",
+      "\xED\xA0\x80", "\xC0\x80", std::string("a\0b", 3), std::string("a\0c", 3),
+      std::string("a\0", 2)};
+  std::mt19937 random(12345);
+  const std::string alphabet = "aAbB.-_ 1\xC3\xA9\xFF\x80";
+  for (int i = 0; i < 60; ++i) {
+    std::string name;
+    const auto length = random() % 6;
+    for (unsigned k = 0; k < length; ++k) name += alphabet[random() % alphabet.size()];
+    names.push_back(name);
+  }
+  return names;
+}
+
+void ExpectCollationKeysFollowComparison(PosixPlatform& platform, const std::string& locale) {
+  const auto names = CollationSamples();
+  std::vector<std::string> keys;
+  for (const auto& name : names) keys.push_back(platform.CollationKey(name));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      const int result = platform.lstrcmpA(names[i], names[j]);
+      const int byKeys = keys[i].compare(keys[j]);
+      ASSERT_TRUE(result == -1 || result == 0 || result == 1);
+      EXPECT_EQ(result, (byKeys > 0) - (byKeys < 0))
+          << locale << ": '" << names[i] << "' against '" << names[j] << "'";
+      EXPECT_EQ(result == 0, names[i] == names[j]) << locale << ": " << names[i];
+      EXPECT_EQ(result, -platform.lstrcmpA(names[j], names[i]));
+    }
+  }
+}
+
+TEST(PosixText, CollationKeysOrderLikeTheComparison) {
+  // The user's locale as found, then the locales a machine may be set to.
+  {
+    auto platform = MakePlatform();
+    ExpectCollationKeysFollowComparison(platform, "as found");
+  }
+  for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    if (locale_t probe = ::newlocale(LC_COLLATE_MASK, locale, locale_t{})) {
+      ::freelocale(probe);
+    } else {
+      continue;  // not installed here
+    }
+    ScopedEnv all("LC_ALL", std::string(locale));
+    auto platform = MakePlatform();
+    ExpectCollationKeysFollowComparison(platform, locale);
+  }
+}
+
+TEST(PosixText, ComparisonSortsLikeTheListNeeds) {
+  ScopedEnv all("LC_ALL", std::string("C.UTF-8"));
+  auto platform = MakePlatform();
+  std::vector<std::string> names = {"b.txt", "A.TXT", "A1", "\xC3\xA9", "a.txt"};
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return platform.lstrcmpA(a, b) < 0;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "A1", "a.txt", "b.txt", "\xC3\xA9"}));
+}
+
+TEST(PosixText, LocalTimeAddsTheOffsetInForceNow) {
+  const FileTime utc = FileTimeFromUnix(899629387, 900000000);
+  struct Case {
+    const char* tz;
+    std::int64_t offsetSeconds;
+  } cases[] = {{"UTC0", 0}, {"JST-9", 9 * 3600}, {"EST5", -5 * 3600}, {"XYZ+3:30", -12600}};
+  for (const auto& c : cases) {
+    ScopedEnv tz("TZ", std::string(c.tz));
+    auto platform = MakePlatform();
+    const FileTime local = platform.FileTimeToLocalFileTime(utc);
+    EXPECT_EQ(static_cast<std::int64_t>(local - utc),
+              c.offsetSeconds * static_cast<std::int64_t>(kFileTimeTicksPerSecond))
+        << c.tz;
+    // Called again at once (the cached offset), the answer is the same.
+    EXPECT_EQ(platform.FileTimeToLocalFileTime(utc), local) << c.tz;
+  }
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace tandrel
