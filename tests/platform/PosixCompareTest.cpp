@@ -1,0 +1,104 @@
+// The compare command: diff on two files, every name one argument, no shell.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "PosixTestSupport.h"
+
+namespace tandrel {
+namespace {
+
+using posixtest::Exists;
+using posixtest::PosixPlatformTest;
+using posixtest::ReadBytes;
+using posixtest::ScopedEnv;
+using posixtest::TempFolder;
+using posixtest::WriteBytes;
+
+class RunCompareTest : public PosixPlatformTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(Host("up").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Host("low").c_str(), 0755), 0);
+    WriteBytes(Host("out.txt"), "JUNK FROM BEFORE\n");
+    // A shell, if one ran, would work in the current folder: make it one we can look into.
+    ASSERT_NE(::getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    ASSERT_EQ(::chdir(root_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(oldCwd_), 0); }
+
+  std::string Output() const { return ReadBytes(Host("out.txt")).value_or("(no output file)"); }
+
+  char oldCwd_[PATH_MAX] = {};
+};
+
+TEST_F(RunCompareTest, EveryNameReachesDiffAsOneArgument) {
+  const std::string names[] = {
+      "plain.txt", "a b.txt", "quo\"te's", "$(touch pwned)", "`touch pwned2`", "-leading-dash",
+      "--report-identical-files", "new\nline", "amp&ersand;semi|pipe", "star*?", "bad\xFF",
+      "back\\slash",
+  };
+  int index = 0;
+  for (const auto& name : names) {
+    ++index;
+    WriteBytes(Host("up/") + name, "same\nupper line " + std::to_string(index) + "\n");
+    WriteBytes(Host("low/") + name, "same\nlower line " + std::to_string(index) + "\n");
+    std::string shown = name;
+    if (shown.find('\\') != std::string::npos) shown.replace(shown.find('\\'), 1, "\xEF\x81\x9C");
+    ASSERT_EQ(platform_.RunCompare("C:\\up\\" + shown, "C:\\low\\" + shown, "C:\\out.txt"), 0)
+        << name;
+    const std::string output = Output();
+    EXPECT_NE(output.find("-upper line " + std::to_string(index) + "\n"), std::string::npos)
+        << name << "\n" << output;
+    EXPECT_NE(output.find("+lower line " + std::to_string(index) + "\n"), std::string::npos)
+        << name << "\n" << output;
+    EXPECT_EQ(output.find("JUNK"), std::string::npos) << "the output file was not emptied";
+  }
+  for (const char* trap : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(Exists(Host(trap))) << "a shell ran";
+    EXPECT_FALSE(Exists(Host(std::string("up/") + trap)));
+  }
+}
+
+TEST_F(RunCompareTest, IdenticalFilesAreReported) {
+  WriteBytes(Host("up/twin.txt"), "one\ntwo\n");
+  WriteBytes(Host("low/twin.txt"), "one\ntwo\n");
+  ASSERT_EQ(platform_.RunCompare("C:\\up\\twin.txt", "c:\\low\\twin.txt", "C:\\out.txt"), 0);
+  EXPECT_NE(Output().find("identical"), std::string::npos) << Output();
+}
+
+TEST_F(RunCompareTest, ErrorsOfDiffGoIntoTheOutput) {
+  WriteBytes(Host("low/only.txt"), "x\n");
+  ASSERT_EQ(platform_.RunCompare("C:\\up\\gone.txt", "C:\\low\\only.txt", "C:\\out.txt"), 0);
+  EXPECT_NE(Output().find("gone.txt"), std::string::npos) << Output();
+}
+
+TEST_F(RunCompareTest, CommandThatCannotStartGivesItsErrorNumber) {
+  WriteBytes(Host("up/a.txt"), "a\n");
+  WriteBytes(Host("low/a.txt"), "b\n");
+  {
+    TempFolder emptyBin;
+    ScopedEnv path("PATH", emptyBin.Path());
+    EXPECT_NE(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt"), 0);
+  }
+  struct Case {
+    const char* upper;
+    const char* lower;
+    const char* output;
+  } cases[] = {
+      {"C:\\..\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt"},
+      {"C:\\up\\a.txt", "Q:\\low\\a.txt", "C:\\out.txt"},
+      {"C:\\up\\a.txt", "C:\\low\\a.txt", "relative.txt"},
+      {"C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\no-output-file.txt"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(platform_.RunCompare(c.upper, c.lower, c.output), 0) << c.upper << " " << c.lower;
+  EXPECT_FALSE(Exists(Host("no-output-file.txt")));
+  // With diff back on the path the same files compare.
+  EXPECT_EQ(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt"), 0);
+  EXPECT_NE(Output().find("+b"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tandrel
