@@ -1,0 +1,31 @@
+// Comparing the selected file with its namesake in the other pane's folder: the system's
+// compare command writes into a temporary file, which is read back whole and deleted.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ops/CopyCommand.h"
+
+namespace tandrel {
+
+inline constexpr const char* kPathTooDeepMessage = "ディレクトリの階層が深すぎます．";
+inline constexpr const char* kCompareFailedMessage = "比較に失敗しました．";
+inline constexpr const char* kCompareStartFailedFormat = "比較に失敗しました． code=%d";
+inline constexpr const char* kNoMemoryMessage = "メモリを確保できません．";
+inline constexpr const char* kTempFilePrefix = "Tdl";
+// The older system family runs commands of at most this many bytes.
+inline constexpr std::size_t kOldFamilyCommandLimit = 136;
+
+// The command line as the system's interpreter would receive it; only its length matters to
+// the older family, the files themselves are always passed as separate arguments.
+std::string CompareCommandLine(bool ntFamily, const std::string& upperPath,
+                               const std::string& lowerPath, const std::string& outputPath);
+
+// Compares the acting list's selected file, the upper pane's file always first. Returns the
+// output to show (up to its first zero byte), or nothing when a message was shown instead.
+// No temporary file remains either way.
+std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxService& messages,
+                                            bool upperActs, const PanePair& panes);
+
+}  // namespace tandrel

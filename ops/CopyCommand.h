@@ -1,0 +1,42 @@
+// The four copy commands of a file's context menu: copy to the other pane's folder or fetch the
+// namesake from it, either of them after moving the file about to be replaced to the trash.
+#pragma once
+
+#include <string>
+
+#include "core/ListItems.h"
+#include "platform/MessageBox.h"
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+enum class CopyCommand {
+  CopyTo,     // the selected file to the other folder
+  CopyFrom,   // the namesake from the other folder
+  CopyTo2,    // the same after moving the other folder's file to the trash
+  CopyFrom2,  // the same after moving this folder's file to the trash
+};
+
+inline constexpr const char* kOverwriteNewerQuestion =
+    "古いものを新しいものに上書きしようとしています．よろしいですか？";
+inline constexpr const char* kNotFixedDriveMessage = "ごみ箱に移動でないドライブです．";
+inline constexpr const char* kTrashFailedMessage = "ごみ箱に移動できません．";
+inline constexpr const char* kCopyFailedMessage = "コピーに失敗しました．";
+inline constexpr const char* kNoFolderMessage =
+    "フォルダが選ばれていないため、コピーできません．";
+
+// The two panes as the command sees them: the upper pane is 1, the lower pane 2. Each current
+// folder is the bytes kept with its status panel (empty while the pane has none).
+struct PanePair {
+  ListItems& list1;
+  ListItems& list2;
+  const std::string& folder1;
+  const std::string& folder2;
+};
+
+// Runs one copy command on the selected file of the acting list (the upper list when
+// `upperActs`), then refills and re-marks both lists.
+void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
+                  bool upperActs, const PanePair& panes);
+
+}  // namespace tandrel

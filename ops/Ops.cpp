@@ -1,1 +1,0 @@
-// Copy commands and the text comparison.
