@@ -1,0 +1,204 @@
+// The copy and compare commands on real folders, the real trash and the real diff.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "core/FileList.h"
+#include "core/Marking.h"
+#include "ops/CompareCommand.h"
+#include "ops/CopyCommand.h"
+#include "tests/fake/FakePlatform.h"
+#include "tests/platform/PosixTestSupport.h"
+
+namespace tandrel {
+namespace {
+
+using posixtest::Exists;
+using posixtest::FolderNames;
+using posixtest::ReadBytes;
+using posixtest::TempFolder;
+using posixtest::WriteBytes;
+
+// GIO reads HOME and XDG_DATA_HOME once per process: one home for the whole run, set before
+// anything uses GIO; the panes' folders live in it, on the same file system as its trash.
+const std::string& TestHome() {
+  static TempFolder home;
+  static const bool set = [] {
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    return true;
+  }();
+  (void)set;
+  return home.Path();
+}
+
+void SetTimes(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+struct timespec ModificationTime(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+class RealPlatformOpsTest : public ::testing::Test {
+ protected:
+  RealPlatformOpsTest()
+      : drive_(TestHome() + "/drive" + std::to_string(counter_++)),
+        platform_(MakeDrive(drive_)) {
+    ::mkdir((drive_ + "/up").c_str(), 0755);
+    ::mkdir((drive_ + "/low").c_str(), 0755);
+    ::mkdir((drive_ + "/tmp").c_str(), 0755);
+  }
+  ~RealPlatformOpsTest() override { posixtest::RemoveTree(drive_); }
+
+  static std::vector<DriveEntry> MakeDrive(const std::string& path) {
+    ::mkdir(path.c_str(), 0755);
+    return {{'C', path, DRIVE_FIXED}};
+  }
+
+  void Refill() {
+    FillFileList(platform_, folder1_, list1_);
+    FillFileList(platform_, folder2_, list2_);
+    MarkListPair(list1_, list2_);
+  }
+
+  void Select(ListItems& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (list[i].Caption == name) return list.SetSelected(static_cast<int>(i));
+    FAIL() << name << " is not listed";
+  }
+
+  static int MarkOf(const ListItems& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (list[i].Caption == name) return list[i].ImageIndex;
+    return -1;
+  }
+
+  PanePair Panes() { return PanePair{list1_, list2_, folder1_, folder2_}; }
+
+  static inline int counter_ = 0;
+  std::string drive_;
+  PosixPlatform platform_;
+  FakeMessageBox messages_;
+  ListItems list1_, list2_;
+  std::string folder1_ = "C:\\up\\";
+  std::string folder2_ = "C:\\low\\";
+};
+
+TEST_F(RealPlatformOpsTest, ACopyAcrossKeepsContentsTimeAndModeAndMarksBothSame) {
+  WriteBytes(drive_ + "/up/report.txt", "the upper copy", 0640);
+  SetTimes(drive_ + "/up/report.txt", 1600000000, 123456789);
+  Refill();
+  ASSERT_EQ(MarkOf(list1_, "report.txt"), cmNoNamesake);
+  Select(list1_, "report.txt");
+
+  M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(ReadBytes(drive_ + "/low/report.txt"), "the upper copy");
+  struct stat st {};
+  ASSERT_EQ(::stat((drive_ + "/low/report.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(MarkOf(list1_, "report.txt"), cmSame);
+  EXPECT_EQ(MarkOf(list2_, "report.txt"), cmSame);
+}
+
+TEST_F(RealPlatformOpsTest, TheReplacedFileIsInTheTrashWithItsInfoFile) {
+  WriteBytes(drive_ + "/up/plan.txt", "new plan");
+  WriteBytes(drive_ + "/low/plan.txt", "old plan");
+  SetTimes(drive_ + "/up/plan.txt", 1700000100, 0);
+  SetTimes(drive_ + "/low/plan.txt", 1700000000, 0);
+  Refill();
+  Select(list2_, "plan.txt");  // the lower, older file fetches its newer namesake
+
+  M_P_CopyProc(platform_, messages_, CopyCommand::CopyFrom2, false, Panes());
+
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(ReadBytes(drive_ + "/low/plan.txt"), "new plan");
+  const std::string trash = TestHome() + "/data/Trash";
+  bool found = false;
+  for (const auto& name : FolderNames(trash + "/files")) {
+    if (ReadBytes(trash + "/files/" + name) != "old plan") continue;
+    found = true;
+    const auto info = ReadBytes(trash + "/info/" + name + ".trashinfo");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_NE(info->find("/low/plan.txt"), std::string::npos) << *info;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(MarkOf(list1_, "plan.txt"), cmSame);
+}
+
+TEST_F(RealPlatformOpsTest, ACopyThatFailsHalfwayLeavesTheOldTargetWhole) {
+  const std::string big(1 << 20, 'x');
+  WriteBytes(drive_ + "/up/data.bin", big);
+  WriteBytes(drive_ + "/low/data.bin", "precious old contents");
+  SetTimes(drive_ + "/low/data.bin", 1500000000, 0);
+  Refill();
+  Select(list1_, "data.bin");
+  {
+    // Writes beyond 64 KiB fail, for root as well: the copy breaks off in the middle.
+    posixtest::ScopedFileSizeLimit limit(64 * 1024);
+    M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+  }
+  EXPECT_EQ(messages_.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
+  EXPECT_EQ(ReadBytes(drive_ + "/low/data.bin"), "precious old contents");
+  EXPECT_EQ(ModificationTime(drive_ + "/low/data.bin").tv_sec, 1500000000);
+  EXPECT_EQ(FolderNames(drive_ + "/low"), std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(MarkOf(list2_, "data.bin"), cmOlder);  // both lists were read again all the same
+}
+
+TEST_F(RealPlatformOpsTest, AwkwardNamesReachDiffWholeAndNothingRunsThroughAShell) {
+  posixtest::ScopedEnv tmpdir("TMPDIR", drive_ + "/tmp");
+  const std::string names[] = {
+      "with blanks.txt", "a&b.txt", "quote\"d'.txt", "$(touch pwned).txt", "-leading dash.txt",
+      "semi;colon|pipe>.txt", "new\nline.txt",
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    WriteBytes(drive_ + "/up/" + name, "alpha\nbeta\n");
+    WriteBytes(drive_ + "/low/" + name, "alpha\ngamma\n");
+    Refill();
+    Select(list2_, name);
+
+    const auto output = M_P_CompareClick(platform_, messages_, false, Panes());
+
+    ASSERT_TRUE(output.has_value());
+    EXPECT_TRUE(messages_.shown.empty());
+    // The upper file is given first: its line is the removed one.
+    EXPECT_NE(output->find("-beta\n"), std::string::npos) << *output;
+    EXPECT_NE(output->find("+gamma\n"), std::string::npos) << *output;
+    ASSERT_NE(output->find(drive_ + "/up/"), std::string::npos) << *output;
+    EXPECT_LT(output->find(drive_ + "/up/"), output->find(drive_ + "/low/")) << *output;
+    EXPECT_TRUE(FolderNames(drive_ + "/tmp").empty());
+  }
+  EXPECT_FALSE(Exists(drive_ + "/up/pwned"));
+  EXPECT_FALSE(Exists(drive_ + "/low/pwned"));
+  EXPECT_FALSE(Exists("pwned"));
+}
+
+TEST_F(RealPlatformOpsTest, IdenticalFilesSaySoAndAMissingDiffIsReportedWithItsCode) {
+  posixtest::ScopedEnv tmpdir("TMPDIR", drive_ + "/tmp");
+  WriteBytes(drive_ + "/up/same.txt", "one\n");
+  WriteBytes(drive_ + "/low/same.txt", "one\n");
+  Refill();
+  Select(list1_, "same.txt");
+
+  const auto output = M_P_CompareClick(platform_, messages_, true, Panes());
+  ASSERT_TRUE(output.has_value());
+  EXPECT_NE(output->find("are identical"), std::string::npos) << *output;
+
+  {
+    posixtest::ScopedEnv path("PATH", drive_ + "/tmp");
+    EXPECT_FALSE(M_P_CompareClick(platform_, messages_, true, Panes()).has_value());
+  }
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, "比較に失敗しました． code=" + std::to_string(ENOENT));
+  EXPECT_TRUE(FolderNames(drive_ + "/tmp").empty());
+}
+
+}  // namespace
+}  // namespace tandrel
