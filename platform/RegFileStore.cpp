@@ -333,7 +333,7 @@ RegFileStore::RegFileStore(std::string filePath, std::string keyPath)
 }
 
 void RegFileStore::Load() {
-  const int fd = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno != ENOENT) loadFailure_ = "it cannot be read (" + ErrnoText(errno) + ")";
     return;

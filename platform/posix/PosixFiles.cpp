@@ -99,7 +99,8 @@ bool PosixPlatform::CopyFile(const std::string& source, const std::string& targe
   const auto to = HostPath(target);
   if (!from || !to || to->back() == '/') return false;
 
-  const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a named pipe must not hang the copy; it is refused below like any non-file.
+  const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -203,10 +204,10 @@ std::string PosixPlatform::GetTempFileName(const std::string& folder, const std:
 ReadResult PosixPlatform::ReadWholeFile(const std::string& path, std::string& bytes) {
   const auto host = HostPath(path);
   if (!host) return ReadResult::CannotOpen;
-  const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ReadResult::CannotOpen;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return ReadResult::CannotOpen;
   }

@@ -66,6 +66,8 @@ class PosixPlatform : public Platform {
   explicit PosixPlatform(std::vector<DriveEntry> drives,
                          std::string systemDirectory = "C:\\usr\\lib");
   ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
 

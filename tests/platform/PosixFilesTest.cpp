@@ -101,7 +101,9 @@ TEST_F(CopyFileTest, SparseFileIsCopiedWithItsHoles) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "middle", 6, 1LL << 30), 6);
     ASSERT_EQ(::pwrite(fd, "tail", 4, size - 4), 4);
+    const off_t firstHole = ::lseek(fd, 0, SEEK_HOLE);
     ::close(fd);
+    if (firstHole < 0 || firstHole >= size) GTEST_SKIP() << "no holes on this file system";
   }
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(platform_.CopyFile("C:\\src\\sparse.img", "C:\\dst\\sparse.img"));
@@ -129,6 +131,7 @@ TEST_F(CopyFileTest, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
   WriteBytes(Host("src/good.txt"), "new contents");
   WriteBytes(Host("src/big.bin"), RandomBytes(256 << 10));
   ASSERT_EQ(::mkdir(Host("src/folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Host("src/pipe").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir(Host("dst/adir").c_str(), 0755), 0);
   WriteBytes(Host("dst/adir/inside.txt"), "inside");
   WriteBytes(Host("dst/target.txt"), "old target");
@@ -142,6 +145,7 @@ TEST_F(CopyFileTest, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
   } cases[] = {
       {"source missing", "C:\\src\\missing.txt", "C:\\dst\\target.txt"},
       {"source is a folder", "C:\\src\\folder", "C:\\dst\\target.txt"},
+      {"source is a named pipe", "C:\\src\\pipe", "C:\\dst\\target.txt"},
       {"target is a folder", "C:\\src\\good.txt", "C:\\dst\\adir"},
       {"target folder missing", "C:\\src\\good.txt", "C:\\nowhere\\target.txt"},
       {"target names a folder path", "C:\\src\\good.txt", "C:\\dst\\target.txt\\"},
@@ -243,6 +247,7 @@ TEST_F(PosixPlatformTest, WholeFilesAreReadAsRawBytes) {
   WriteBytes(Host("data.bin"), contents);
   WriteBytes(Host("empty"), "");
   ASSERT_EQ(::mkdir(Host("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0644), 0);
   struct Case {
     const char* path;
     ReadResult result;
@@ -252,6 +257,7 @@ TEST_F(PosixPlatformTest, WholeFilesAreReadAsRawBytes) {
       {"c:\\empty", ReadResult::Ok, ""},
       {"C:\\missing", ReadResult::CannotOpen, "untouched"},
       {"C:\\folder", ReadResult::CannotOpen, "untouched"},
+      {"C:\\pipe", ReadResult::CannotOpen, "untouched"},
       {"C:\\..\\data.bin", ReadResult::CannotOpen, "untouched"},
   };
   for (const auto& c : cases) {
