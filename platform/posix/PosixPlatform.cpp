@@ -185,7 +185,7 @@ std::string RegFilePathForKey(const std::string& configHome, const std::string& 
     std::replace(component.begin(), component.end(), '/', '_');
     components.push_back(std::move(component));
   }
-  if (!components.empty() && components.size() > 1) {
+  if (components.size() > 1) {
     std::string first = components.front();
     std::transform(first.begin(), first.end(), first.begin(), UpperLetter);
     if (first == "SOFTWARE") components.erase(components.begin());
