@@ -1,0 +1,18 @@
+#include "forms/Design.h"
+
+namespace tandrel {
+
+QFont DesignFont() {
+  QFont font(kDesignFontFace, kDesignFontPoints);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QFont DesignFontOfHeight(const QString& face, int designHeight, QFont::StyleHint hint) {
+  QFont font(face);
+  font.setStyleHint(hint);
+  font.setPixelSize(Scaled(designHeight));
+  return font;
+}
+
+}  // namespace tandrel

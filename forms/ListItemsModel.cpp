@@ -1,0 +1,155 @@
+#include "forms/ListItemsModel.h"
+
+#include <QIconEngine>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tandrel {
+
+const ListColumn kListColumns[ListItemsModel::ColumnCount] = {
+    {"名前", 150, Qt::AlignLeft | Qt::AlignVCenter},
+    {"サイズ", 100, Qt::AlignRight | Qt::AlignVCenter},
+    {"更新日時", 170, Qt::AlignLeft | Qt::AlignVCenter},
+};
+
+namespace {
+
+// Shows the picture of the small list up to its image size, and that of the large list above
+// it, so one decoration serves the small-icon, list, details and large-icon views alike.
+class SizeChoiceEngine : public QIconEngine {
+ public:
+  SizeChoiceEngine(QIcon small, QIcon large, int smallSize)
+      : small_(std::move(small)), large_(std::move(large)), smallSize_(smallSize) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Choose(std::min(rect.width(), rect.height())).paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Choose(std::min(size.width(), size.height())).pixmap(size, 1.0, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    const qreal ratio = scale > 0 ? scale : 1.0;
+    const QSize logical = (QSizeF(size) / ratio).toSize();
+    return Choose(std::min(logical.width(), logical.height())).pixmap(logical, ratio, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(size.width(), size.height());
+    return QSize(side, side);
+  }
+  QString iconName() override { return small_.name(); }
+  QString key() const override { return QStringLiteral("TandrelSizeChoice"); }
+  QIconEngine* clone() const override { return new SizeChoiceEngine(small_, large_, smallSize_); }
+
+ private:
+  const QIcon& Choose(int side) const {
+    return side > smallSize_ && !large_.isNull() ? large_ : small_;
+  }
+  QIcon small_, large_;
+  int smallSize_;
+};
+
+}  // namespace
+
+ListItemsModel::ListItemsModel(Platform& platform, ListItems& items,
+                               const QtImageList& smallImages, const QtImageList& largeImages,
+                               QObject* parent)
+    : QAbstractTableModel(parent), platform_(platform), items_(items) {
+  const std::size_t count = std::max(smallImages.Count(), largeImages.Count());
+  for (std::size_t i = 0; i < count; ++i) {
+    const int n = static_cast<int>(i);
+    markIcons_.emplace_back(
+        new SizeChoiceEngine(smallImages.Icon(n), largeImages.Icon(n), smallImages.ImageSize()));
+  }
+  selection_ = new QItemSelectionModel(this, this);
+  connect(selection_, &QItemSelectionModel::selectionChanged, this,
+          &ListItemsModel::ViewSelectionChanged);
+  items_.SetObserver(this);
+}
+
+ListItemsModel::~ListItemsModel() { items_.SetObserver(nullptr); }
+
+int ListItemsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.Count());
+}
+
+int ListItemsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ListItemsModel::Text(const std::string& bytes) const {
+  return QString::fromStdString(platform_.DisplayText(bytes));
+}
+
+QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(items_.Count())) return {};
+  const TListItem& item = items_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case ColName: return Text(item.Caption);
+        case ColSize: return Text(item.SubItem0);
+        case ColTime: return Text(item.SubItem1);
+        default: return {};
+      }
+    case Qt::DecorationRole:
+      if (index.column() == ColName && item.ImageIndex >= 0 &&
+          static_cast<std::size_t>(item.ImageIndex) < markIcons_.size())
+        return markIcons_[static_cast<std::size_t>(item.ImageIndex)];
+      return {};
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(kListColumns[index.column()].alignment);
+    default:
+      return {};
+  }
+}
+
+QVariant ListItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kListColumns[section].header);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kListColumns[section].alignment);
+  return {};
+}
+
+Qt::ItemFlags ListItemsModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void ListItemsModel::ListReset() {
+  const bool wasSyncing = syncing_;
+  syncing_ = true;  // the entries' selection was cleared with them
+  beginResetModel();
+  endResetModel();
+  syncing_ = wasSyncing;
+}
+
+void ListItemsModel::MarksChanged() {
+  if (items_.Count() == 0) return;
+  emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColName),
+                   {Qt::DecorationRole});
+}
+
+void ListItemsModel::SelectionChanged() {
+  if (syncing_) return;
+  syncing_ = true;
+  const int row = items_.Selected();
+  if (row < 0)
+    selection_->clearSelection();
+  else
+    selection_->setCurrentIndex(index(row, ColName), QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+  syncing_ = false;
+}
+
+void ListItemsModel::ViewSelectionChanged() {
+  if (syncing_) return;
+  const QModelIndexList selected = selection_->selectedIndexes();
+  const int row = selected.isEmpty() ? -1 : selected.first().row();
+  syncing_ = true;
+  items_.SetSelected(row);
+  syncing_ = false;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,74 @@
+// A pane's file list: one model over the pane's ListItems, shown in one of four view styles by
+// four Qt views that share the model and its selection, so switching keeps the entries, the
+// selection and the position. A press of any mouse button first lets the view do its own
+// work, then selects the entry under the pointer (or clears the selection over empty space)
+// and gives the list the focus, and only then calls the list's mouse-down handler.
+#pragma once
+
+#include <QStackedWidget>
+
+#include <array>
+#include <functional>
+
+#include "core/ListItems.h"
+#include "forms/ImageLists.h"
+#include "forms/ListItemsModel.h"
+#include "platform/Platform.h"
+
+class QAbstractItemView;
+class QListView;
+class QMouseEvent;
+class QTreeView;
+
+namespace tandrel {
+
+enum TViewStyle { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
+
+class TListView : public QStackedWidget {
+  Q_OBJECT
+
+ public:
+  // Button, modifier keys and pointer position in the list's client coordinates.
+  using MouseDownHandler =
+      std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+  using DblClickHandler = std::function<void()>;
+
+  TListView(Platform& platform, ListItems& items, const QtImageList& smallImages,
+            const QtImageList& largeImages, QWidget* parent = nullptr);
+  ~TListView() override;
+
+  TViewStyle ViewStyle() const { return style_; }
+  void SetViewStyle(TViewStyle style);
+
+  ListItems& Items() const { return model_->Items(); }
+  ListItemsModel* Model() const { return model_; }
+  QItemSelectionModel* SelectionModel() const { return model_->SelectionModel(); }
+
+  // The view that shows a style, and the one shown now.
+  QAbstractItemView* View(TViewStyle style) const { return views_[style]; }
+  QAbstractItemView* CurrentView() const { return views_[style_]; }
+  QTreeView* ReportView() const;
+
+  // Runs after the list has dealt with a press itself (selection, focus).
+  void SetOnMouseDown(MouseDownHandler handler) { onMouseDown_ = std::move(handler); }
+  // Runs on a double click of the left button anywhere in the list.
+  void SetOnDblClick(DblClickHandler handler) { onDblClick_ = std::move(handler); }
+
+  // Called by the views.
+  void ViewPressed(QAbstractItemView* view, QMouseEvent* event);
+  void ViewDoubleClicked(QAbstractItemView* view, QMouseEvent* event);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void UpdateGrids();
+
+  ListItemsModel* model_;
+  std::array<QAbstractItemView*, 4> views_{};
+  TViewStyle style_ = vsIcon;
+  MouseDownHandler onMouseDown_;
+  DblClickHandler onDblClick_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,227 @@
+// The main window: two panes, each a folder tree, a file list and a status-bar panel holding
+// its current folder; the tool bar and View menu that set each list's view style; the font
+// command; the start-up steps that build both trees and the close that saves the settings.
+#pragma once
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/ListItems.h"
+#include "forms/ImageLists.h"
+#include "forms/ListViews.h"
+#include "forms/TreeNodesModel.h"
+#include "platform/MessageBox.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+#include "settings/Settings.h"
+#include "tree/TreeNodes.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace tandrel {
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The font dialog: shows `initial` and returns the font the user confirmed, or nothing when
+  // the user cancelled.
+  using FontDialogFunction =
+      std::function<std::optional<QFont>(const QFont& initial, QWidget* owner)>;
+
+  // Builds the window as designed (disabled, panes empty) and reads the settings. Throws
+  // ERegistryException for a stored value of the wrong type; `frmMain` is then empty again.
+  TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // --- event handlers ------------------------------------------------------------------------
+  void M_F_ExitClick(QObject* Sender);
+  void M_H_AboutClick(QObject* Sender);
+  // The creation event: runs once after the constructor, before the message loop.
+  void FormCreate(QObject* Sender);
+  // The close event: saves the settings (once).
+  void FormClose(QObject* Sender);
+  // Runs before a node of either tree opens; returns whether it may open.
+  bool TreeViewExpanding(QObject* Sender, TTreeNode* Node, bool AllowExpansion);
+  void FormResize(QObject* Sender);
+  // A tree's selected node changed: the pane's current folder, list and marks follow.
+  void TreeViewChange(QObject* Sender, TTreeNode* Node);
+  void M_V_ToolBarClick(QObject* Sender);
+  void M_V_StatusBarClick(QObject* Sender);
+  void M_V_FontClick(QObject* Sender);
+  void M_V_01Click(QObject* Sender);
+  void M_V_02Click(QObject* Sender);
+  // Mouse presses in the lists, after the list has selected and taken the focus.
+  void ListView1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          int X, int Y);
+  void ListView2MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          int X, int Y);
+  void ListViewDblClick(QObject* Sender);
+
+  // --- the window's routines -----------------------------------------------------------------
+  std::string GetNodePath(const TTreeNode* Node) const;
+  void BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images, const std::string& StoredFolder);
+  void FillFileList(ListItems& Items, const std::string& Folder);
+  void MarkListPair(ListItems& Upper, ListItems& Lower);
+  void LoadSettings();
+  void SaveSettings();
+
+  // --- state the settings read and write -----------------------------------------------------
+  int Panel1Height() const;
+  void SetPanel1Height(int height);
+  int TreeWidth1() const;
+  void SetTreeWidth1(int width);
+  int TreeWidth2() const;
+  void SetTreeWidth2(int width);
+  WindowPlacement GetPlacement() const;
+  // Places the window and shows it in the recorded show state.
+  void ApplyPlacement(const WindowPlacement& placement);
+  // Applies what LoadSettings read: folders, font, placement and pane sizes.
+  void ApplySettings(const LoadedSettings& loaded);
+  SettingsSnapshot Snapshot() const;
+
+  // --- status-bar panels: the panes' current folders -----------------------------------------
+  // The folder's bytes as the program keeps them (empty while the pane has none).
+  std::string PanelFolder(int panel) const;
+  // Keeps `folder` and shows it as text.
+  void SetPanelFolder(int panel, const std::string& folder);
+  QString PanelText(int panel) const;
+  int PanelWidth(int panel) const;
+  QLabel* StatusPanel(int panel) const { return panels_[static_cast<std::size_t>(panel)]; }
+
+  // --- the expansion guard -------------------------------------------------------------------
+  bool Enabled() const { return isEnabled(); }
+  // Disabling remembers the control that has the keyboard focus; enabling gives it back.
+  void SetEnabled(bool enabled);
+  // The pane control (tree or list) that holds the keyboard focus, or the focused widget.
+  QWidget* ActiveControl() const;
+
+  Platform& PlatformServices() const { return platform_; }
+  MessageBoxService& MessageBoxes() const { return messageBoxes_; }
+  void SetFontDialog(FontDialogFunction dialog) { FontDialog1 = std::move(dialog); }
+
+  // --- controls and components of the design -------------------------------------------------
+  QMenuBar* MainMenu1;
+  QMenu* M_F_File;
+  QAction* M_F_Exit;
+  QMenu* M_V_View;
+  QAction* M_V_ToolBar;
+  QAction* M_V_StatusBar;
+  QAction* M_V_003;
+  QAction* M_V_Font;
+  QAction* M_V_001;
+  QAction* M_V_SmallIcon1;
+  QAction* M_V_BigIcon1;
+  QAction* M_V_List1;
+  QAction* M_V_Detail1;
+  QAction* M_V_002;
+  QAction* M_V_SmallIcon2;
+  QAction* M_V_BigIcon2;
+  QAction* M_V_List2;
+  QAction* M_V_Detail2;
+  QMenu* M_H_Help;
+  QAction* M_H_About;
+
+  QMenu* PopupMenu1;
+  QAction* M_P_Compare;
+  QAction* M_P_001;
+  QAction* M_P_CopyTo;
+  QAction* M_P_CopyFrom;
+  QAction* M_P_002;
+  QAction* M_P_CopyTo2;
+  QAction* M_P_CopyFrom2;
+
+  QToolBar* ToolBar1;
+  QWidget* ToolButton1;  // separator
+  QToolButton* ToolButton2;
+  QToolButton* ToolButton3;
+  QToolButton* ToolButton4;
+  QToolButton* ToolButton5;
+  QWidget* ToolButton6;  // separator
+  QToolButton* ToolButton7;
+  QToolButton* ToolButton8;
+  QToolButton* ToolButton9;
+  QToolButton* ToolButton10;
+
+  QSplitter* Splitter1;
+  QFrame* Panel1;
+  QSplitter* Splitter2;
+  TTreeView* TreeView1;
+  TListView* ListView1;
+  QFrame* Panel2;
+  QSplitter* Splitter3;
+  TTreeView* TreeView2;
+  TListView* ListView2;
+  QStatusBar* StatusBar1;
+
+  QtTreeImageList ImageList1;
+  QtTreeImageList ImageList2;
+  QtImageList ImageList3;
+  QtImageList ImageList4;
+  QtImageList ImageList5;
+
+  FontDialogFunction FontDialog1;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct ViewRow {
+    QAction* item;
+    QToolButton* button;
+    TViewStyle style;
+  };
+  void BuildDesign();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildPanes();
+  void BuildStatusBar();
+  void SetPanel0Width(int width);
+  void SetViewStyle(const std::array<ViewRow, 4>& rows, TListView* list, QObject* sender);
+  std::array<ViewRow, 4> UpperRows() const;
+  std::array<ViewRow, 4> LowerRows() const;
+
+  Platform& platform_;
+  MessageBoxService& messageBoxes_;
+
+  TreeNodes treeItems1_;
+  TreeNodes treeItems2_;
+  ListItems listItems1_;
+  ListItems listItems2_;
+
+  std::unique_ptr<TRegistry> FRegistry;
+  std::string FPath1;
+  std::string FPath2;
+
+  std::array<QLabel*, 2> panels_{};
+  std::array<std::string, 2> panelFolders_;
+  int panel1Height_ = 0;
+  int treeWidth1_ = 0;
+  int treeWidth2_ = 0;
+  QPointer<QWidget> focusBeforeGuard_;
+  bool closed_ = false;
+};
+
+// The main window of the running program.
+extern TfrmMain* frmMain;
+
+// The font dialog of the desktop (QFontDialog).
+std::optional<QFont> RunFontDialog(const QFont& initial, QWidget* owner);
+
+}  // namespace tandrel

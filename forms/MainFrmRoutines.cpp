@@ -1,0 +1,35 @@
+// The main window's routines that belong to the lower folders: folder listing and marking
+// (core), the folder trees (tree) and the settings store (settings). Each member passes the
+// window's part to the routine of its folder.
+#include "core/FileList.h"
+#include "core/Marking.h"
+#include "forms/MainFrm.h"
+#include "tree/FolderTree.h"
+
+namespace tandrel {
+
+std::string TfrmMain::GetNodePath(const TTreeNode* Node) const { return tandrel::GetNodePath(Node); }
+
+bool TfrmMain::TreeViewExpanding(QObject*, TTreeNode* Node, bool AllowExpansion) {
+  // The guard: while the window is disabled an opening keeps the node's children.
+  return tandrel::TreeViewExpanding(platform_, [this] { return Enabled(); }, Node, AllowExpansion);
+}
+
+void TfrmMain::BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images,
+                              const std::string& StoredFolder) {
+  tandrel::BuildDriveTree(platform_, Items, Images, StoredFolder);
+}
+
+void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
+  tandrel::FillFileList(platform_, Folder, Items);
+}
+
+void TfrmMain::MarkListPair(ListItems& Upper, ListItems& Lower) {
+  tandrel::MarkListPair(Upper, Lower);
+}
+
+void TfrmMain::LoadSettings() {}
+
+void TfrmMain::SaveSettings() {}
+
+}  // namespace tandrel

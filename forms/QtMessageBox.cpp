@@ -1,0 +1,30 @@
+#include "forms/QtMessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tandrel {
+
+int QtMessageBox::MessageBox(const std::string& text, unsigned type) {
+  QMessageBox box(owner_.data());
+  box.setObjectName(QStringLiteral("TandrelMessageBox"));
+  box.setWindowTitle(QStringLiteral("Tandrel"));
+  box.setIcon(QMessageBox::NoIcon);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setWindowModality(Qt::ApplicationModal);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = nullptr;
+  if (type == MB_OKCANCEL) {
+    cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+  } else {
+    box.setEscapeButton(ok);
+  }
+  box.setDefaultButton(ok);
+  box.exec();
+  if (type == MB_OKCANCEL) return box.clickedButton() == ok ? IDOK : IDCANCEL;
+  return IDOK;
+}
+
+}  // namespace tandrel

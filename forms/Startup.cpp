@@ -1,0 +1,53 @@
+#include "forms/Startup.h"
+
+#include <QApplication>
+
+#include <exception>
+
+#include "forms/QtMessageBox.h"
+
+namespace tandrel {
+
+ProgramWindows::~ProgramWindows() {
+  if (frmFC == fc.get()) frmFC = nullptr;
+  if (frmAbout == about.get()) frmAbout = nullptr;
+  fc.reset();
+  about.reset();
+  main.reset();
+}
+
+std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes) {
+  auto windows = std::make_unique<ProgramWindows>();
+  try {
+    windows->main = std::make_unique<TfrmMain>(platform, messageBoxes);
+  } catch (const std::exception& error) {
+    // The settings could not be read: say why and end without writing anything.
+    messageBoxes.MessageBox(error.what(), MB_OK);
+    return nullptr;
+  }
+  TfrmMain& main = *windows->main;
+  // From here on the program's message boxes belong to the main window.
+  if (auto* qtBoxes = dynamic_cast<QtMessageBox*>(&messageBoxes)) qtBoxes->SetOwner(&main);
+  try {
+    main.FormCreate(&main);
+  } catch (const std::exception& error) {
+    messageBoxes.MessageBox(error.what(), MB_OK);
+    if (!main.Enabled()) main.SetEnabled(true);  // leave a window the user can close
+  }
+  windows->about = std::make_unique<TfrmAbout>(&main);
+  frmAbout = windows->about.get();
+  windows->fc = std::make_unique<TfrmFC>(&main);
+  frmFC = windows->fc.get();
+  return windows;
+}
+
+int RunProgram(QApplication& app, Platform& platform, QtMessageBox& messageBoxes) {
+  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes);
+  if (!windows) return 0;
+  windows->main->show();
+  app.exec();
+  messageBoxes.SetOwner(nullptr);
+  return 0;
+}
+
+}  // namespace tandrel

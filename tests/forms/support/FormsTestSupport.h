@@ -1,0 +1,74 @@
+// Shared helpers of the window tests: the program's windows over an in-memory disk, lookup of
+// named controls, modal dialogs driven from a timer, and clicks on list entries.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms/Startup.h"
+#include "tests/fake/FakePlatform.h"
+
+namespace tandrel::test {
+
+// The disk most tests use:
+//   C: fixed:   folders Work, Work\Docs (a.txt, b.txt), Work\Src, WINDOWS\SYSTEM;
+//               the file Work\readme.txt
+//   D: CD-ROM:  the folder Setup
+//   E: remote:  the folder Share\Docs (a.txt)
+void BuildSampleDisk(FakePlatform& platform);
+
+// The program's windows as the program makes them (main window with its settings, creation
+// event, About box, result window), over a fake platform. The windows are the global
+// frmMain, frmAbout and frmFC while the fixture lives.
+class ProgramFixture {
+ public:
+  ProgramFixture();  // builds the sample disk
+  ~ProgramFixture();
+  ProgramFixture(const ProgramFixture&) = delete;
+  ProgramFixture& operator=(const ProgramFixture&) = delete;
+
+  // Starts the program; false when the start failed (and was reported in a message box).
+  bool Start();
+  // Starts and shows the main window, waiting until it is exposed and active.
+  bool StartShown();
+
+  TfrmMain& Main() const { return *windows_->main; }
+  TfrmAbout& About() const { return *windows_->about; }
+  TfrmFC& FC() const { return *windows_->fc; }
+  bool Started() const { return windows_ != nullptr; }
+
+  FakePlatform platform;
+  FakeMessageBox messageBoxes;
+
+ private:
+  std::unique_ptr<ProgramWindows> windows_;
+};
+
+// The child of `root` with the object name `name` and the type T, or nullptr.
+template <typename T>
+T* Child(const QObject* root, const char* name) {
+  return root->findChild<T*>(QLatin1String(name));
+}
+
+// Runs `action` with the modal dialog once one is open (checked from the event loop), then
+// returns; the caller then opens the dialog (exec). When no dialog opens within `timeoutMs`,
+// `action` never runs.
+void WhenModal(std::function<void(QWidget* dialog)> action, int timeoutMs = 5000);
+
+// The centre of entry `row` of a list view, in its viewport's coordinates.
+QPoint EntryCentre(QAbstractItemView* view, int row);
+
+// Writes a picture of `widget` to $TANDREL_SCREENSHOTS/<name>.png when that variable is set.
+void SaveScreenshot(QWidget* widget, const QString& name);
+
+// The entries' names as shown by a list view's model, in order.
+QStringList ShownNames(QAbstractItemView* view);
+
+}  // namespace tandrel::test
