@@ -31,14 +31,35 @@ std::string TimeText(Platform& platform, FileTime utc);
 // equal (same kind, same upper-case name). Folders (Data 0) come before files (Data 1).
 int ListViewCompare(const TListItem& a, const TListItem& b, Platform& platform);
 
-// The two steps of FillFileList, for callers that time them separately.
-// Appends one entry per name of `folder` (a path ending with a backslash) in the search's own
-// order, leaving out "." and ".."; marks are 0. False when the folder cannot be searched.
-bool ReadFolderEntries(Platform& platform, const std::string& folder,
-                       std::vector<TListItem>& entries);
-// Sorts entries into list order. Each upper-case form is made once per entry; entries equal
-// under ListViewCompare keep a fixed order (by their name's bytes).
-void SortListOrder(Platform& platform, std::vector<TListItem>& entries);
+// FillFileList step by step, for callers that time the steps: read the folder, put the
+// entries into list order, make the list entries.
+class FolderListing {
+ public:
+  // Reads `folder` (a path ending with a backslash) in one search, leaving out "." and "..".
+  // False when the folder cannot be searched; the listing is then empty.
+  bool Read(Platform& platform, const std::string& folder);
+  // Puts what was read into list order. The upper-case form of each name is made once; names
+  // equal under ListViewCompare keep one fixed order (by their bytes).
+  void Sort(Platform& platform);
+  // The list entries, in the order of Sort (or of the search, without it), marks 0. The
+  // listing is empty afterwards.
+  std::vector<TListItem> TakeEntries(Platform& platform);
+
+  std::size_t Count() const { return found_.size(); }
+
+ private:
+  struct Found {
+    std::size_t nameOffset;
+    std::uint32_t nameLength;
+    std::uint32_t attr;
+    std::int64_t size;
+    FileTime time;
+  };
+  std::string names_;  // every name, one after the other
+  std::vector<Found> found_;
+  std::size_t folders_ = 0;  // how many of found_ are folders
+  std::vector<std::uint32_t> order_;  // positions in found_, in list order once sorted
+};
 
 // Replaces the whole list with the entries of `folder`, in list order, with one reset
 // notification. A folder that cannot be read, and an empty folder text, give an empty list.

@@ -1,0 +1,225 @@
+// tandrel-bench [--rounds N] UPPER LOWER
+// tandrel-bench --list UPPER LOWER
+//
+// Fills and marks the two lists of two host folders through the POSIX platform, the way the
+// program does when both panes are read, and times each phase (read, sort, mark) against a bare
+// readdir + fstatat pass over the same two folders (the floor). Each round runs the floor and
+// then the lists; the best round of each is reported. The last line reads
+//   fill+sort+mark <ms> ms, floor <ms> ms, ratio <r>
+//
+// With --list it prints both lists in list order instead, upper list first, one entry a line:
+// U or L, caption, sub-item 0, sub-item 1, kind, mark, separated by tabs, with a backslash, a
+// tab and a newline inside a field written as \\, \t and \n.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/FileList.h"
+#include "core/ListItems.h"
+#include "core/Marking.h"
+#include "platform/posix/PosixPlatform.h"
+
+namespace {
+
+using tandrel::ListItems;
+using tandrel::Platform;
+using tandrel::TListItem;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tandrel-bench [--rounds N] UPPER LOWER\n"
+               "       tandrel-bench --list UPPER LOWER\n");
+  return 2;
+}
+
+// The drive path ("C:\...\") of a host folder given on the command line.
+std::optional<std::string> FolderOf(tandrel::PosixPlatform& platform, const char* arg,
+                                    std::string& host) {
+  char resolved[PATH_MAX];
+  if (!::realpath(arg, resolved)) {
+    std::fprintf(stderr, "tandrel-bench: %s: %s\n", arg, std::strerror(errno));
+    return std::nullopt;
+  }
+  host = resolved;
+  auto drivePath = platform.DrivePath(host);
+  if (!drivePath) {
+    std::fprintf(stderr, "tandrel-bench: %s lies on no drive\n", resolved);
+    return std::nullopt;
+  }
+  if (drivePath->empty() || drivePath->back() != '\\') *drivePath += '\\';
+  return drivePath;
+}
+
+// The floor: every name of the folder read and looked at once, nothing kept.
+std::size_t BarePass(const std::string& host, std::int64_t& checksum) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  std::size_t count = 0;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    if (::fstatat(fd, name, &st, 0) == 0) {
+      checksum += static_cast<std::int64_t>(st.st_size) + st.st_mtim.tv_sec;
+      ++count;
+    }
+  }
+  ::closedir(dir);
+  return count;
+}
+
+void AppendField(std::string& line, const std::string& field) {
+  line += '\t';
+  for (const char c : field) {
+    switch (c) {
+      case '\\': line += "\\\\"; break;
+      case '\t': line += "\\t"; break;
+      case '\n': line += "\\n"; break;
+      default: line += c; break;
+    }
+  }
+}
+
+void PrintList(char side, const ListItems& items) {
+  std::string line;
+  for (const TListItem& item : items.Items()) {
+    line.assign(1, side);
+    AppendField(line, item.Caption);
+    AppendField(line, item.SubItem0);
+    AppendField(line, item.SubItem1);
+    line += '\t';
+    line += std::to_string(item.Data);
+    line += '\t';
+    line += std::to_string(item.ImageIndex);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+}
+
+struct Round {
+  double search = 0, entries = 0, sort = 0, mark = 0, floor = 0;
+  double Read() const { return search + entries; }
+  double Total() const { return search + entries + sort + mark; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool list = false;
+  int rounds = 3;
+  std::vector<const char*> folders;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list") {
+      list = true;
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return Usage();
+    } else {
+      folders.push_back(argv[i]);
+    }
+  }
+  if (folders.size() != 2) return Usage();
+
+  const std::unique_ptr<Platform> platform = tandrel::CreatePosixPlatform();
+  auto* posix = dynamic_cast<tandrel::PosixPlatform*>(platform.get());
+  if (!posix) return 1;
+  std::string upperHost, lowerHost;
+  const auto upperFolder = FolderOf(*posix, folders[0], upperHost);
+  const auto lowerFolder = FolderOf(*posix, folders[1], lowerHost);
+  if (!upperFolder || !lowerFolder) return 1;
+
+  if (list) {
+    ListItems upper, lower;
+    tandrel::FillFileList(*platform, *upperFolder, upper);
+    tandrel::FillFileList(*platform, *lowerFolder, lower);
+    tandrel::MarkListPair(upper, lower);
+    PrintList('U', upper);
+    PrintList('L', lower);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  std::printf("upper %s\nlower %s\n", upperFolder->c_str(), lowerFolder->c_str());
+  std::size_t marked[5] = {};
+  Round best;
+  double bestTotal = 0, bestFloor = 0;
+  std::size_t floorCount = 0, upperCount = 0, lowerCount = 0;
+  std::int64_t checksum = 0;
+  for (int r = 0; r < rounds; ++r) {
+    std::fill(std::begin(marked), std::end(marked), std::size_t{0});
+    Round round;
+    auto start = Clock::now();
+    floorCount = BarePass(upperHost, checksum) + BarePass(lowerHost, checksum);
+    round.floor = Milliseconds(Clock::now() - start);
+
+    // FillFileList, step by step, for both panes; then the marking. The read phase is the
+    // search plus the making of the list entries (their texts), which follows the sort.
+    ListItems upper, lower;
+    tandrel::FolderListing upperListing, lowerListing;
+    start = Clock::now();
+    upperListing.Read(*platform, *upperFolder);
+    lowerListing.Read(*platform, *lowerFolder);
+    auto now = Clock::now();
+    round.search = Milliseconds(now - start);
+    start = now;
+    upperListing.Sort(*platform);
+    lowerListing.Sort(*platform);
+    now = Clock::now();
+    round.sort = Milliseconds(now - start);
+    start = now;
+    upper.Assign(upperListing.TakeEntries(*platform));
+    lower.Assign(lowerListing.TakeEntries(*platform));
+    now = Clock::now();
+    round.entries = Milliseconds(now - start);
+    start = now;
+    tandrel::MarkListPair(upper, lower);
+    round.mark = Milliseconds(Clock::now() - start);
+
+    std::printf("round %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms, "
+                "floor %.1f ms\n",
+                r + 1, round.Read(), round.search, round.entries, round.sort, round.mark,
+                round.floor);
+    for (const ListItems* items : {&upper, &lower})
+      for (const TListItem& item : items->Items())
+        if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
+    upperCount = upper.Count();
+    lowerCount = lower.Count();
+    if (r == 0 || round.Total() < bestTotal) {
+      best = round;
+      bestTotal = round.Total();
+    }
+    if (r == 0 || round.floor < bestFloor) bestFloor = round.floor;
+  }
+
+  std::printf("entries: upper %zu, lower %zu (floor saw %zu)\n", upperCount, lowerCount,
+              floorCount);
+  std::printf("marks: none %zu, same %zu, newer %zu, no namesake %zu, older %zu\n", marked[0],
+              marked[1], marked[2], marked[3], marked[4]);
+  std::printf("best of %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms\n",
+              rounds, best.Read(), best.search, best.entries, best.sort, best.mark);
+  std::printf("fill+sort+mark %.1f ms, floor %.1f ms, ratio %.2f\n", bestTotal, bestFloor,
+              bestFloor > 0 ? bestTotal / bestFloor : 0.0);
+  return 0;
+}
