@@ -304,19 +304,54 @@ TEST_F(DriveTreeTest, TheUpperTreeIsRestoredBeforeTheLowerTreeHasAnyNode) {
   lower.mirror.ExpectWholeTree();
 }
 
-TEST_F(DriveTreeTest, AnEnabledWindowDuringTheDescentSelectsNothingAndBreaksNothing) {
-  // Not how the start-up runs: opening the ancestors then reads them and replaces the levels
-  // the descent is still building.
-  platform.AddFolder("C:\\A\\B\\C");
-  platform.AddFolder("C:\\A\\Y");
-  platform.AddFolder("C:\\Z");
-  enabled = true;
+// A platform that runs a step of the test whenever a search starts.
+class HookedPlatform : public FakePlatform {
+ public:
+  std::function<void(const std::string& pattern)> onSearch;
+  std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override {
+    if (onSearch) onSearch(pattern);
+    return FakePlatform::FindFirst(pattern, attr);
+  }
+};
 
-  BuildDriveTree(platform, upper.items, upper.images, "C:\\A\\B\\");
+TEST_F(DriveTreeTest, HandlersThatReplaceTheLevelsUnderConstructionBreakNothing) {
+  // Not how the start-up runs (the window is disabled then, and the change handler leaves the
+  // tree alone), but nothing may be used after it was deleted if it happens.
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::function<void(HookedPlatform&, Pane&)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"opening the ancestors reads them again", "C:\\A\\B\\", [](HookedPlatform&, Pane&) {}},
+      {"the drive can no longer be read when the ancestors open", "C:\\A\\B\\",
+       [](HookedPlatform& p, Pane&) {
+         p.onSearch = [&p](const std::string& pattern) {
+           if (pattern == "C:\\A\\B\\*.*") p.failingSearches.insert("C:\\");
+         };
+       }},
+      {"the change handler clears the tree", "C:\\",
+       [](HookedPlatform&, Pane& pane) { pane.onChange = [&pane](TTreeNode*) { pane.items.Clear(); }; }},
+      {"the change handler clears the tree in the descent", "C:\\A\\",
+       [](HookedPlatform&, Pane& pane) { pane.onChange = [&pane](TTreeNode*) { pane.items.Clear(); }; }},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    HookedPlatform hooked;
+    hooked.AddDrive('C');
+    hooked.AddDrive('D');
+    hooked.AddFolder("C:\\A\\B\\C");
+    hooked.AddFolder("C:\\A\\Y");
+    hooked.AddFolder("C:\\Z");
+    bool windowEnabled = true;
+    Pane pane(hooked, windowEnabled);
+    t.arrange(hooked, pane);
 
-  EXPECT_EQ(upper.items.Selected(), nullptr);
-  EXPECT_TRUE(upper.changes.empty());
-  EXPECT_EQ(upper.images.added.size(), 2u);
+    BuildDriveTree(hooked, pane.items, pane.images, t.stored);
+
+    EXPECT_EQ(pane.images.added.size(), 2u) << "still one picture per drive";
+    pane.mirror.ExpectWholeTree();
+  }
 }
 
 }  // namespace

@@ -212,6 +212,16 @@ TEST_F(TreeNodesTest, ANodeDeletedWhileItsAncestorsOpenIsNotSelected) {
   EXPECT_EQ(changes, std::vector<std::string>{"D:\\X\\"});
 }
 
+TEST_F(TreeNodesTest, AnExpandingHandlerThatDeletesTheNodeItselfLeavesItUnopened) {
+  TTreeNode* a = Make("C:\\A\\B")->Parent();
+  onExpanding = [&](TTreeNode* node) {
+    items.DeleteChildren(node->Parent());
+    return true;
+  };
+  EXPECT_FALSE(items.Expand(a));
+  EXPECT_EQ(FindNode(items, "C:\\A\\"), nullptr);
+}
+
 TEST_F(TreeNodesTest, AWatchTellsWhetherItsNodeWasDeleted) {
   struct Case {
     const char* name;
