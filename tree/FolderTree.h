@@ -25,21 +25,31 @@ using EnabledQuery = std::function<bool()>;
 // The texts of the node and its ancestors from the root down, each followed by a backslash.
 std::string GetNodePath(const TTreeNode* node);
 
-// Runs before a node opens. With the window enabled it replaces the node's children by the
-// folder's subfolders read afresh, gives each its probe and sorts the whole tree. Returns the
-// allow-expansion flag (unchanged when the guard is on).
+// Runs before a node opens. With the window enabled it closes the node, replaces its children
+// by the folder's subfolders read afresh (hidden ones too, never system ones), gives each its
+// probe and sorts the whole tree that holds the node; it returns whether any subfolder was
+// found. A child whose folder is still there keeps its node, emptied, closed and given a new
+// probe, so the deeper levels are gone either way. With the window disabled it reads nothing,
+// changes nothing and returns `allowExpansion` as it came.
 bool TreeViewExpanding(Platform& platform, const EnabledQuery& windowEnabled, TTreeNode* node,
                        bool allowExpansion = true);
 
 // Gives `node` one child named after the first subfolder that `pattern` finds, if any.
 void AddSubfolderProbe(Platform& platform, const std::string& pattern, TTreeNode* node);
 
-// Builds one node per drive and descends to `storedFolder` (may be empty), selecting its node.
+// Builds one node per drive, appends one picture per drive to `images` in drive order (drive
+// k's picture at index k + 2, where its node points), and descends to `storedFolder` (may be
+// empty), selecting its node. Drives off the stored path get a placeholder child and are not
+// read. The tree is left in search order; the caller sorts it.
 void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
                     const std::string& storedFolder);
 
-// One level of the descent: `folderReached` ends with a backslash; `remainingPath` holds the
-// components below it, each ending with a backslash, and is consumed.
+// One level of the descent: `folderReached` ends with a backslash (and is given back as it
+// came); `remainingPath` holds the components below it, each ending with a backslash, and is
+// consumed. Lists the folder's subfolders that are neither hidden nor system, each with its
+// probe, descending into the one that matches the next component byte for byte before the
+// rest of the level is listed. Selects the node when nothing remains. A component that is not
+// found, or a rest without a closing backslash, ends the descent with nothing selected.
 void ExpandToPath(Platform& platform, std::string& folderReached, std::string& remainingPath,
                   TreeNodes& items, TTreeNode* node);
 
