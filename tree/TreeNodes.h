@@ -106,8 +106,7 @@ class TreeNodes {
 
   // Tells whether a node has been deleted since the watch began, without touching the node
   // afterwards: code that runs handlers (which may delete nodes) checks a watch before using
-  // a node pointer again. A watch must not outlive its tree's nodes being cleared for good;
-  // when the tree itself goes, every watch reads as lost.
+  // a node pointer again. A watch that outlives its tree reads as lost.
   class Watch {
    public:
     Watch(TreeNodes& owner, const TTreeNode* node);
