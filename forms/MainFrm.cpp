@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -425,12 +426,16 @@ WindowPlacement TfrmMain::GetPlacement() const {
 
 void TfrmMain::ApplyPlacement(const WindowPlacement& placement) {
   const QRect frame = frameGeometry();
-  const int frameWidth = frame.width() - geometry().width();
-  const int frameHeight = frame.height() - geometry().height();
+  const QRect client = geometry();
+  const int frameWidth = frame.width() - client.width();
+  const int frameHeight = frame.height() - client.height();
+  const QSize outer(placement.right - placement.left, placement.bottom - placement.top);
   setWindowState(Qt::WindowNoState);
   move(placement.left, placement.top);
-  resize(std::max(1, placement.right - placement.left - frameWidth),
-         std::max(1, placement.bottom - placement.top - frameHeight));
+  resize(std::max(1, outer.width() - frameWidth), std::max(1, outer.height() - frameHeight));
+  // A window that has not been shown yet has no frame to measure; once the frame is known,
+  // the size is set again so that the outer size is the stored one.
+  if (frame == client) outerSizePending_ = outer;
   switch (placement.showCmd) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
@@ -639,7 +644,29 @@ void TfrmMain::ListViewDblClick(QObject*) {}
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  FixOuterSize();
   FormResize(this);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (outerSizePending_) QTimer::singleShot(0, this, [this] { FixOuterSize(); });
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FixOuterSize();
+}
+
+void TfrmMain::FixOuterSize() {
+  if (!outerSizePending_ || !isVisible()) return;
+  const QRect frame = frameGeometry();
+  if (frame == geometry()) return;  // not framed (yet)
+  const QSize outer = *outerSizePending_;
+  outerSizePending_.reset();
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  resize(std::max(1, outer.width() - (frame.width() - width())),
+         std::max(1, outer.height() - (frame.height() - height())));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

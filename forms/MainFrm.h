@@ -179,6 +179,8 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -193,6 +195,7 @@ class TfrmMain : public QMainWindow {
   void BuildPanes();
   void BuildStatusBar();
   void SetPanel0Width(int width);
+  void FixOuterSize();
   void SetViewStyle(const std::array<ViewRow, 4>& rows, TListView* list, QObject* sender);
   std::array<ViewRow, 4> UpperRows() const;
   std::array<ViewRow, 4> LowerRows() const;
@@ -215,6 +218,7 @@ class TfrmMain : public QMainWindow {
   int treeWidth1_ = 0;
   int treeWidth2_ = 0;
   QPointer<QWidget> focusBeforeGuard_;
+  std::optional<QSize> outerSizePending_;
   bool closed_ = false;
 };
 

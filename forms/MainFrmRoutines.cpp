@@ -4,6 +4,7 @@
 #include "core/FileList.h"
 #include "core/Marking.h"
 #include "forms/MainFrm.h"
+#include "settings/Settings.h"
 #include "tree/FolderTree.h"
 
 namespace tandrel {
@@ -28,8 +29,19 @@ void TfrmMain::MarkListPair(ListItems& Upper, ListItems& Lower) {
   tandrel::MarkListPair(Upper, Lower);
 }
 
-void TfrmMain::LoadSettings() {}
+void TfrmMain::LoadSettings() {
+  // Throws ERegistryException for a stored value of the wrong type; nothing is applied then.
+  const LoadedSettings loaded = tandrel::LoadSettings(platform_, GetPlacement(), FRegistry);
+  ApplySettings(loaded);
+}
 
-void TfrmMain::SaveSettings() {}
+void TfrmMain::SaveSettings() {
+  try {
+    tandrel::SaveSettings(FRegistry, Snapshot());
+  } catch (const ESettingsSaveError& error) {
+    // The window still closes; the settings stored before stay as they were.
+    messageBoxes_.MessageBox(SaveFailureMessage(error), MB_OK);
+  }
+}
 
 }  // namespace tandrel
