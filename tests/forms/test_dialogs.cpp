@@ -1,0 +1,134 @@
+// The program's message boxes and the result window of the comparison.
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "forms/FC.h"
+#include "forms/QtMessageBox.h"
+#include "tests/forms/support/FormsTestSupport.h"
+
+using namespace tandrel;
+using namespace tandrel::test;
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void messageBoxAnswers_data();
+  void messageBoxAnswers();
+  void messageBoxBelongsToItsOwner();
+  void resultWindowFollowsItsDesign();
+  void resultWindowEmptiesItsTextWhenClosed_data();
+  void resultWindowEmptiesItsTextWhenClosed();
+};
+
+void DialogsTest::messageBoxAnswers_data() {
+  QTest::addColumn<unsigned>("type");
+  QTest::addColumn<int>("key");  // 0: the close box
+  QTest::addColumn<int>("answer");
+  QTest::newRow("OK: Enter") << unsigned(MB_OK) << int(Qt::Key_Return) << int(IDOK);
+  QTest::newRow("OK: Escape") << unsigned(MB_OK) << int(Qt::Key_Escape) << int(IDOK);
+  QTest::newRow("OK: close box") << unsigned(MB_OK) << 0 << int(IDOK);
+  QTest::newRow("OK and Cancel: Enter takes OK") << unsigned(MB_OKCANCEL) << int(Qt::Key_Return)
+                                                 << int(IDOK);
+  QTest::newRow("OK and Cancel: Escape") << unsigned(MB_OKCANCEL) << int(Qt::Key_Escape)
+                                         << int(IDCANCEL);
+  QTest::newRow("OK and Cancel: close box") << unsigned(MB_OKCANCEL) << 0 << int(IDCANCEL);
+}
+
+void DialogsTest::messageBoxAnswers() {
+  QFETCH(unsigned, type);
+  QFETCH(int, key);
+  QFETCH(int, answer);
+  QtMessageBox boxes;
+  bool seen = false;
+  WhenModal([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Tandrel"));
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(box->text(), QStringLiteral("内部論理エラー"));
+    const QList<QAbstractButton*> buttons = box->buttons();
+    QCOMPARE(buttons.size(), type == MB_OKCANCEL ? 2 : 1);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+    QCOMPARE(box->button(QMessageBox::Cancel) != nullptr, type == MB_OKCANCEL);
+    seen = true;
+    if (key)
+      QTest::keyClick(box, Qt::Key(key));
+    else
+      box->close();
+  });
+  QCOMPARE(boxes.MessageBox("内部論理エラー", type), answer);
+  QVERIFY(seen);
+}
+
+void DialogsTest::messageBoxBelongsToItsOwner() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  QtMessageBox boxes(&program.Main());
+  QWidget* parent = nullptr;
+  WhenModal([&](QWidget* dialog) {
+    parent = dialog->parentWidget();
+    QTest::mouseClick(qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  QCOMPARE(boxes.MessageBox("x", MB_OK), int(IDOK));
+  QCOMPARE(parent, static_cast<QWidget*>(&program.Main()));
+}
+
+void DialogsTest::resultWindowFollowsItsDesign() {
+  ProgramFixture program;
+  QVERIFY(program.Start());
+  TfrmFC& fc = program.FC();
+  QVERIFY(!fc.isVisible());  // hidden until a comparison
+  QCOMPARE(fc.windowTitle(), QStringLiteral("ファイルの比較結果"));
+  QCOMPARE(fc.Button1->text(), QStringLiteral("O   K"));
+  QCOMPARE(fc.Button2->text(), QStringLiteral("印  刷"));
+  QVERIFY(fc.Button1->isDefault());
+  QVERIFY(!fc.Button2->isDefault());
+  QCOMPARE(fc.Panel1->height(), 39);  // 49
+  QCOMPARE(fc.Button1->geometry(), QRect(32, 6, 58, 26));
+  QCOMPARE(fc.Button2->geometry(), QRect(128, 6, 58, 26));
+  QVERIFY(fc.RichEdit1->isReadOnly());
+  QCOMPARE(fc.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QVERIFY(!fc.RichEdit1->tabChangesFocus());
+  QCOMPARE(fc.font(), program.Main().font());
+  fc.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fc));
+  QCOMPARE(fc.RichEdit1->geometry().top(), fc.Panel1->geometry().bottom() + 1);
+  QCOMPARE(fc.RichEdit1->geometry().bottom(), fc.rect().bottom());
+  // Tab order: OK, print, text.
+  QCOMPARE(fc.Button1->nextInFocusChain(), static_cast<QWidget*>(fc.Button2));
+  fc.RichEdit1->setPlainText(QStringLiteral("Comparing files A and B\n***** A\nline\n"));
+  SaveScreenshot(&fc, QStringLiteral("result-window"));
+  fc.hide();
+}
+
+void DialogsTest::resultWindowEmptiesItsTextWhenClosed_data() {
+  QTest::addColumn<bool>("byButton");
+  QTest::newRow("OK button") << true;
+  QTest::newRow("Enter") << false;
+}
+
+void DialogsTest::resultWindowEmptiesItsTextWhenClosed() {
+  QFETCH(bool, byButton);
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmFC& fc = program.FC();
+  fc.RichEdit1->setPlainText(QStringLiteral("output"));
+  WhenModal([&](QWidget* dialog) {
+    QCOMPARE(dialog, &fc);
+    QCOMPARE(fc.RichEdit1->toPlainText(), QStringLiteral("output"));
+    if (byButton)
+      QTest::mouseClick(fc.Button1, Qt::LeftButton);
+    else
+      QTest::keyClick(&fc, Qt::Key_Return);
+  });
+  QCOMPARE(fc.exec(), int(QDialog::Accepted));
+  QVERIFY(fc.RichEdit1->toPlainText().isEmpty());
+  QVERIFY(!fc.isVisible());
+}
+
+QTEST_MAIN(DialogsTest)
+#include "test_dialogs.moc"
