@@ -170,9 +170,15 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     std::fill(std::begin(marked), std::end(marked), std::size_t{0});
     Round round;
+    // The floor runs before the lists in odd rounds and after them in even ones, so that
+    // neither side always finds the caches as the other left them.
+    const auto floorPass = [&] {
+      const auto begin = Clock::now();
+      floorCount = BarePass(upperHost, checksum) + BarePass(lowerHost, checksum);
+      round.floor = Milliseconds(Clock::now() - begin);
+    };
+    if (r % 2 == 0) floorPass();
     auto start = Clock::now();
-    floorCount = BarePass(upperHost, checksum) + BarePass(lowerHost, checksum);
-    round.floor = Milliseconds(Clock::now() - start);
 
     // FillFileList, step by step, for both panes; then the marking. The read phase is the
     // search plus the making of the list entries (their texts), which follows the sort.
@@ -196,6 +202,7 @@ int main(int argc, char** argv) {
     start = now;
     tandrel::MarkListPair(upper, lower);
     round.mark = Milliseconds(Clock::now() - start);
+    if (r % 2 == 1) floorPass();
 
     std::printf("round %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms, "
                 "floor %.1f ms\n",

@@ -15,17 +15,21 @@ const char* const kUnknownTimeText = "----/--/-- --:--:--";
 
 namespace {
 
+// The two digits of every number from 0 to 99.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutTwoDigits(char* p, int value) {
+  std::memcpy(p, kTwoDigits + 2 * value, 2);
+  return p + 2;
+}
+
 // "%02d": at least two digits, more when the number needs them.
 char* PutNumber(char* p, int value) {
-  if (value >= 0 && value < 100) {
-    p[0] = static_cast<char>('0' + value / 10);
-    p[1] = static_cast<char>('0' + value % 10);
-    return p + 2;
-  }
-  if (value >= 1000 && value < 10000) {
-    p = PutNumber(p, value / 100);
-    return PutNumber(p, value % 100);
-  }
+  if (value >= 0 && value < 100) return PutTwoDigits(p, value);
+  if (value >= 1000 && value < 10000) return PutTwoDigits(PutTwoDigits(p, value / 100), value % 100);
   return std::to_chars(p, p + 12, value).ptr;
 }
 
@@ -35,21 +39,49 @@ std::size_t PutUnknownTime(char* out) {
   return n;
 }
 
+// The calendar fields of a file time down to the second, as FileTimeToSystemTime gives them,
+// in unsigned arithmetic with divisions by constants only (this runs once for every entry of a
+// list). False for the times FileTimeToSystemTime refuses (the high bit set).
+bool SplitFileTime(FileTime time, SystemTime& st) {
+  if (time >> 63) return false;
+  const std::uint64_t seconds = time / kFileTimeTicksPerSecond;
+  const auto days = static_cast<std::uint32_t>(seconds / 86400);  // since 1601-01-01
+  const auto second = static_cast<std::uint32_t>(seconds % 86400);
+  // Civil date from the days since 0000-03-01 (H. Hinnant's algorithm, where every quantity
+  // is non-negative from 1601 on).
+  const std::uint32_t z = days + 584694;
+  const std::uint32_t era = z / 146097;
+  const std::uint32_t doe = z - era * 146097;
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
+  const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
+  st.Year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  st.Month = static_cast<int>(month);
+  st.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  st.Hour = static_cast<int>(second / 3600);
+  st.Minute = static_cast<int>(second / 60 % 60);
+  st.Second = static_cast<int>(second % 60);
+  return true;
+}
+
 // Writes the time text of a local file time into `out` (room for 48 bytes); returns its length.
 std::size_t FormatLocalTime(FileTime local, char* out) {
   SystemTime st;
-  if (!FileTimeToSystemTime(local, st)) return PutUnknownTime(out);
+  if (!SplitFileTime(local, st)) return PutUnknownTime(out);
+  // Every field but the year is below 100.
   char* p = PutNumber(out, st.Year);
-  *p++ = '/';
-  p = PutNumber(p, st.Month);
-  *p++ = '/';
-  p = PutNumber(p, st.Day);
-  *p++ = ' ';
-  p = PutNumber(p, st.Hour);
-  *p++ = ':';
-  p = PutNumber(p, st.Minute);
-  *p++ = ':';
-  p = PutNumber(p, st.Second);
+  p[0] = '/';
+  PutTwoDigits(p + 1, st.Month);
+  p[3] = '/';
+  PutTwoDigits(p + 4, st.Day);
+  p[6] = ' ';
+  PutTwoDigits(p + 7, st.Hour);
+  p[9] = ':';
+  PutTwoDigits(p + 10, st.Minute);
+  p[12] = ':';
+  PutTwoDigits(p + 13, st.Second);
+  p += 15;
   return static_cast<std::size_t>(p - out);
 }
 
@@ -93,8 +125,13 @@ struct SortKey {
 // Up to eight bytes as a big-endian number, zero-padded.
 std::uint64_t BigEndian(const char* bytes, std::size_t length) {
   std::uint64_t v = 0;
-  std::memcpy(&v, bytes, std::min<std::size_t>(length, 8));
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  if (length >= 8) {
+    std::memcpy(&v, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
+  for (std::size_t k = 0; k < length; ++k)
+    v |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (56 - 8 * k);
   return v;
 }
 
@@ -122,22 +159,10 @@ std::uint64_t UpperAsciiWord(std::uint64_t word) {
   return word - (lower >> 2);
 }
 
-// Appends the upper-case form of a name of ASCII bytes alone.
-void AppendUpperAscii(std::string& out, const char* bytes, std::size_t length) {
-  const std::size_t at = out.size();
-  out.resize(at + length);
-  char* to = out.data() + at;
-  std::size_t k = 0;
-  for (; k + 8 <= length; k += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + k, 8);
-    word = UpperAsciiWord(word);
-    std::memcpy(to + k, &word, 8);
-  }
-  for (; k < length; ++k) {
-    const char c = bytes[k];
-    to[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-  }
+// A byte of an upper-case form: folded when the form is a name of ASCII bytes read as it is.
+unsigned FormByte(char c, bool fold) {
+  const auto b = static_cast<unsigned char>(c);
+  return fold && b >= 'a' && b <= 'z' ? b - 0x20u : b;
 }
 
 int CompareBytes(const char* a, std::size_t na, const char* b, std::size_t nb) {
@@ -159,20 +184,25 @@ unsigned HeadByte(const SortKey& key, unsigned depth) {
 template <class Less>
 void RadixSort(SortKey* keys, SortKey* spare, std::size_t n, unsigned depth, const Less& less) {
   for (;;) {
-    if (n < 64 || depth == 16) {
+    if (n < 32 || depth == 16) {
       std::sort(keys, keys + n, less);
       return;
     }
     std::size_t count[256] = {};
     unsigned low = 255, high = 0;
+    std::uint64_t differ0 = 0, differ1 = 0;  // the bits in which any head differs from the first
     for (std::size_t i = 0; i < n; ++i) {
       const unsigned b = HeadByte(keys[i], depth);
       ++count[b];
       low = std::min(low, b);
       high = std::max(high, b);
+      differ0 |= keys[i].head0 ^ keys[0].head0;
+      differ1 |= keys[i].head1 ^ keys[0].head1;
     }
-    if (low == high) {  // all alike here: look at the next byte
-      ++depth;
+    if (low == high) {  // all alike here: go on at the first byte in which any differ
+      depth = differ0 != 0   ? static_cast<unsigned>(std::countl_zero(differ0)) / 8
+              : differ1 != 0 ? 8 + static_cast<unsigned>(std::countl_zero(differ1)) / 8
+                             : 16;
       continue;
     }
     std::size_t next[256];
@@ -222,10 +252,11 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   if (!search) return false;
   SearchRec rec;
   while (search->FindNext(rec)) {
-    if (rec.Name == "." || rec.Name == "..") continue;
-    found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(rec.Name.size()), rec.Attr,
-                           rec.Size, rec.Time});
-    names_ += rec.Name;
+    const std::string& name = rec.Name;
+    if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
+    found_.push_back(
+        Found{names_.size(), static_cast<std::uint32_t>(name.size()), rec.Attr, rec.Size, rec.Time});
+    names_ += name;
     if (rec.Attr & faDirectory) ++folders_;
   }
   return true;
@@ -237,51 +268,67 @@ void FolderListing::Sort(Platform& platform) {
   for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(i);
   if (n < 2) return;
 
-  // Every upper-case name once, one after the other in one buffer, and the key of each entry,
-  // folders first. A name of ASCII bytes alone is upper-cased here, a-z to A-Z, which is what
-  // the upper-casing of every code page does to it; every other name goes to the platform.
+  // The upper-case form of every name, made once. A name of ASCII bytes alone is upper-cased
+  // here, a-z to A-Z, which is what the upper-casing of every code page does to it: its form is
+  // its own bytes, folded as they are read. Every other name is upper-cased by the platform,
+  // into one buffer. The key of each entry holds the first sixteen bytes of its form; folders
+  // come first.
+  struct Form {
+    std::size_t offset;  // in names_ when `ascii`, else in `upper`
+    std::size_t length;
+    bool ascii;
+  };
+  std::vector<Form> forms(n);
   std::string upper;
-  upper.reserve(names_.size() + names_.size() / 4);
-  std::vector<std::size_t> upperOffset(n + 1);
+  std::string name;
   std::vector<SortKey> keys(n);
   std::size_t nextFolder = 0, nextFile = folders_;
-  std::string name;
   for (std::size_t i = 0; i < n; ++i) {
     const Found& f = found_[i];
     const char* bytes = names_.data() + f.nameOffset;
-    const std::size_t offset = upper.size();
-    upperOffset[i] = offset;
+    std::uint64_t head0, head1;
     if (IsAscii(bytes, f.nameLength)) {
-      AppendUpperAscii(upper, bytes, f.nameLength);
+      forms[i] = Form{f.nameOffset, f.nameLength, true};
+      head0 = UpperAsciiWord(BigEndian(bytes, f.nameLength));
+      head1 = f.nameLength > 8 ? UpperAsciiWord(BigEndian(bytes + 8, f.nameLength - 8)) : 0;
     } else {
       name.assign(bytes, f.nameLength);
+      const std::size_t offset = upper.size();
       upper += platform.AnsiUpperCase(name);
+      const std::size_t length = upper.size() - offset;
+      forms[i] = Form{offset, length, false};
+      head0 = BigEndian(upper.data() + offset, length);
+      head1 = length > 8 ? BigEndian(upper.data() + offset + 8, length - 8) : 0;
     }
-    const char* key = upper.data() + offset;
-    const std::size_t length = upper.size() - offset;
     const bool folder = (f.attr & faDirectory) != 0;
     keys[folder ? nextFolder++ : nextFile++] =
-        SortKey{BigEndian(key, length), length > 8 ? BigEndian(key + 8, length - 8) : 0,
-                static_cast<std::uint32_t>(i), folder ? ekFolder : ekFile};
+        SortKey{head0, head1, static_cast<std::uint32_t>(i), folder ? ekFolder : ekFile};
   }
-  upperOffset[n] = upper.size();
 
-  // Keys whose heads agree: the rest of the upper-case names, then the names themselves.
+  // Keys whose heads agree (rare): the rest of the forms, then the names themselves.
+  const auto tieLess = [&](std::uint32_t x, std::uint32_t y) {
+    const Form& fx = forms[x];
+    const Form& fy = forms[y];
+    const char* bx = (fx.ascii ? names_.data() : upper.data()) + fx.offset;
+    const char* by = (fy.ascii ? names_.data() : upper.data()) + fy.offset;
+    const std::size_t common = std::min(fx.length, fy.length);
+    for (std::size_t k = std::min<std::size_t>(16, common); k < common; ++k) {
+      const unsigned cx = FormByte(bx[k], fx.ascii);
+      const unsigned cy = FormByte(by[k], fy.ascii);
+      if (cx != cy) return cx < cy;
+    }
+    if (fx.length != fy.length) return fx.length < fy.length;
+    const Found& nx = found_[x];
+    const Found& ny = found_[y];
+    const int c = CompareBytes(names_.data() + nx.nameOffset, nx.nameLength,
+                               names_.data() + ny.nameOffset, ny.nameLength);
+    if (c != 0) return c < 0;
+    return x < y;
+  };
   const auto less = [&](const SortKey& x, const SortKey& y) {
     if (x.head0 != y.head0) return x.head0 < y.head0;
     if (x.head1 != y.head1) return x.head1 < y.head1;
-    const std::size_t xLength = upperOffset[x.index + 1] - upperOffset[x.index];
-    const std::size_t yLength = upperOffset[y.index + 1] - upperOffset[y.index];
-    const std::size_t same = std::min<std::size_t>({16, xLength, yLength});
-    int c = CompareBytes(upper.data() + upperOffset[x.index] + same, xLength - same,
-                         upper.data() + upperOffset[y.index] + same, yLength - same);
-    if (c != 0) return c < 0;
-    const Found& fx = found_[x.index];
-    const Found& fy = found_[y.index];
-    c = CompareBytes(names_.data() + fx.nameOffset, fx.nameLength,
-                     names_.data() + fy.nameOffset, fy.nameLength);
-    if (c != 0) return c < 0;
-    return x.index < y.index;
+    return tieLess(x.index, y.index);
   };
   std::vector<SortKey> spare(n);
   RadixSort(keys.data(), spare.data(), folders_, 0, less);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -87,6 +88,22 @@ TEST(TimeText, LocalTimeToTheSecond) {
     FakePlatform fake;
     fake.SetLocalOffsetSeconds(c.offsetSeconds);
     EXPECT_EQ(TimeText(fake, c.utc), c.text) << c.text << " at offset " << c.offsetSeconds;
+  }
+}
+
+TEST(TimeText, AgreesWithTheCalendarFieldsOverTheWholeRange) {
+  FakePlatform fake;
+  std::mt19937_64 random(1);
+  const FileTime year10000 = FakePlatform::Time(10000, 1, 1, 0, 0, 0);
+  for (int k = 0; k < 200000; ++k) {
+    // Half of them with four-digit years, half anywhere the calendar reaches.
+    const FileTime t = k % 2 ? random() % year10000 : random() >> 1;
+    SystemTime st;
+    ASSERT_TRUE(FileTimeToSystemTime(t, st));
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%02d/%02d/%02d %02d:%02d:%02d", st.Year, st.Month,
+                  st.Day, st.Hour, st.Minute, st.Second);
+    ASSERT_EQ(TimeText(fake, t), expected) << t;
   }
 }
 
