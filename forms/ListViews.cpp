@@ -81,8 +81,6 @@ TListView::TListView(Platform& platform, ListItems& items, const QtImageList& sm
     view->setMovement(QListView::Static);
     view->setResizeMode(QListView::Adjust);
     view->setWrapping(true);
-    view->setLayoutMode(QListView::Batched);
-    view->setBatchSize(2000);
     if (style == vsIcon) {
       view->setViewMode(QListView::IconMode);
       view->setFlow(QListView::LeftToRight);
