@@ -1,15 +1,21 @@
 // tandrel-bench [--rounds N] UPPER LOWER
 // tandrel-bench --list UPPER LOWER
 //
-// Fills and marks the two lists of two host folders through the POSIX platform, the way the
-// program does when both panes are read, and times each phase (read, sort, mark) against a bare
-// readdir + fstatat pass over the same two folders (the floor). Each round runs the floor and
-// then the lists; the best round of each is reported. The last line reads
+// Fills and marks the two lists of two host folders through the POSIX platform, as the program
+// does when both panes are read, and times each phase against a bare readdir + fstatat pass over
+// the same two folders (the floor):
+//   read  the search of both folders, and the making of the list entries (names, size and time
+//         texts), which comes after the sort;
+//   sort  the upper-case keys and the sort of both lists;
+//   mark  the marking walk over both lists.
+// Every round (5 unless --rounds says otherwise) runs the floor and the lists once, the floor
+// first in odd rounds and last in even ones; the first round also pays for memory the process
+// touches for the first time. The best round of each is reported; the last line reads
 //   fill+sort+mark <ms> ms, floor <ms> ms, ratio <r>
 //
 // With --list it prints both lists in list order instead, upper list first, one entry a line:
 // U or L, caption, sub-item 0, sub-item 1, kind, mark, separated by tabs, with a backslash, a
-// tab and a newline inside a field written as \\, \t and \n.
+// tab and a newline inside a field written as \\, \t and \n; other bytes as they are.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -18,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -127,7 +134,7 @@ struct Round {
 
 int main(int argc, char** argv) {
   bool list = false;
-  int rounds = 3;
+  int rounds = 5;
   std::vector<const char*> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

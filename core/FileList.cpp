@@ -113,13 +113,15 @@ std::size_t PutSizeText(std::int64_t size, char* out) {
 
 int Sign(int c) { return (c > 0) - (c < 0); }
 
-// The sort key of one entry: its kind and the first sixteen bytes of its upper-case name as
-// two big-endian numbers, zero-padded, which settle most comparisons without a memory access.
+// The sort key of one entry: the first sixteen bytes of its upper-case name as two big-endian
+// numbers, zero-padded, which settle most comparisons without a memory access; the entry; and
+// where the rest of its upper-case name lies: 0 for a name of ASCII bytes alone (its own bytes,
+// folded as they are read), else 1 + its place among the names upper-cased by the platform.
 struct SortKey {
   std::uint64_t head0;
   std::uint64_t head1;
   std::uint32_t index;
-  int kind;
+  std::uint32_t form;
 };
 
 // Up to eight bytes as a big-endian number, zero-padded.
@@ -269,16 +271,13 @@ void FolderListing::Sort(Platform& platform) {
   if (n < 2) return;
 
   // The upper-case form of every name, made once. A name of ASCII bytes alone is upper-cased
-  // here, a-z to A-Z, which is what the upper-casing of every code page does to it: its form is
-  // its own bytes, folded as they are read. Every other name is upper-cased by the platform,
-  // into one buffer. The key of each entry holds the first sixteen bytes of its form; folders
-  // come first.
-  struct Form {
-    std::size_t offset;  // in names_ when `ascii`, else in `upper`
+  // here, a-z to A-Z, which is what the upper-casing of every code page does to it; every other
+  // name is upper-cased by the platform, into one buffer. Folders come first.
+  struct Span {
+    std::size_t offset;
     std::size_t length;
-    bool ascii;
   };
-  std::vector<Form> forms(n);
+  std::vector<Span> upperForms;  // in `upper`
   std::string upper;
   std::string name;
   std::vector<SortKey> keys(n);
@@ -286,49 +285,50 @@ void FolderListing::Sort(Platform& platform) {
   for (std::size_t i = 0; i < n; ++i) {
     const Found& f = found_[i];
     const char* bytes = names_.data() + f.nameOffset;
-    std::uint64_t head0, head1;
+    SortKey key{0, 0, static_cast<std::uint32_t>(i), 0};
     if (IsAscii(bytes, f.nameLength)) {
-      forms[i] = Form{f.nameOffset, f.nameLength, true};
-      head0 = UpperAsciiWord(BigEndian(bytes, f.nameLength));
-      head1 = f.nameLength > 8 ? UpperAsciiWord(BigEndian(bytes + 8, f.nameLength - 8)) : 0;
+      key.head0 = UpperAsciiWord(BigEndian(bytes, f.nameLength));
+      key.head1 = f.nameLength > 8 ? UpperAsciiWord(BigEndian(bytes + 8, f.nameLength - 8)) : 0;
     } else {
       name.assign(bytes, f.nameLength);
       const std::size_t offset = upper.size();
       upper += platform.AnsiUpperCase(name);
       const std::size_t length = upper.size() - offset;
-      forms[i] = Form{offset, length, false};
-      head0 = BigEndian(upper.data() + offset, length);
-      head1 = length > 8 ? BigEndian(upper.data() + offset + 8, length - 8) : 0;
+      upperForms.push_back(Span{offset, length});
+      key.form = static_cast<std::uint32_t>(upperForms.size());
+      key.head0 = BigEndian(upper.data() + offset, length);
+      key.head1 = length > 8 ? BigEndian(upper.data() + offset + 8, length - 8) : 0;
     }
-    const bool folder = (f.attr & faDirectory) != 0;
-    keys[folder ? nextFolder++ : nextFile++] =
-        SortKey{head0, head1, static_cast<std::uint32_t>(i), folder ? ekFolder : ekFile};
+    keys[(f.attr & faDirectory) ? nextFolder++ : nextFile++] = key;
   }
 
-  // Keys whose heads agree (rare): the rest of the forms, then the names themselves.
-  const auto tieLess = [&](std::uint32_t x, std::uint32_t y) {
-    const Form& fx = forms[x];
-    const Form& fy = forms[y];
-    const char* bx = (fx.ascii ? names_.data() : upper.data()) + fx.offset;
-    const char* by = (fy.ascii ? names_.data() : upper.data()) + fy.offset;
-    const std::size_t common = std::min(fx.length, fy.length);
+  // Keys whose heads agree (rare): the rest of the upper-case names, then the names themselves.
+  const auto tieLess = [&](const SortKey& x, const SortKey& y) {
+    const Found& nx = found_[x.index];
+    const Found& ny = found_[y.index];
+    const auto form = [&](const SortKey& k, const Found& f) {
+      return k.form == 0 ? Span{f.nameOffset, f.nameLength} : upperForms[k.form - 1];
+    };
+    const Span sx = form(x, nx);
+    const Span sy = form(y, ny);
+    const char* bx = (x.form == 0 ? names_.data() : upper.data()) + sx.offset;
+    const char* by = (y.form == 0 ? names_.data() : upper.data()) + sy.offset;
+    const std::size_t common = std::min(sx.length, sy.length);
     for (std::size_t k = std::min<std::size_t>(16, common); k < common; ++k) {
-      const unsigned cx = FormByte(bx[k], fx.ascii);
-      const unsigned cy = FormByte(by[k], fy.ascii);
+      const unsigned cx = FormByte(bx[k], x.form == 0);
+      const unsigned cy = FormByte(by[k], y.form == 0);
       if (cx != cy) return cx < cy;
     }
-    if (fx.length != fy.length) return fx.length < fy.length;
-    const Found& nx = found_[x];
-    const Found& ny = found_[y];
+    if (sx.length != sy.length) return sx.length < sy.length;
     const int c = CompareBytes(names_.data() + nx.nameOffset, nx.nameLength,
                                names_.data() + ny.nameOffset, ny.nameLength);
     if (c != 0) return c < 0;
-    return x < y;
+    return x.index < y.index;
   };
   const auto less = [&](const SortKey& x, const SortKey& y) {
     if (x.head0 != y.head0) return x.head0 < y.head0;
     if (x.head1 != y.head1) return x.head1 < y.head1;
-    return tieLess(x.index, y.index);
+    return tieLess(x, y);
   };
   std::vector<SortKey> spare(n);
   RadixSort(keys.data(), spare.data(), folders_, 0, less);
