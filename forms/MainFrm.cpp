@@ -114,6 +114,7 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
       treeItems2_([&platform](const std::string& text) { return platform.CollationKey(text); }) {
   frmMain = this;
   BuildDesign();
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); });
   FPath1.clear();
   FPath2.clear();
   try {
@@ -553,6 +554,8 @@ void TfrmMain::FormClose(QObject*) {
   SaveSettings();
 }
 
+void TfrmMain::SessionEnding() { sessionEnding_ = true; }
+
 void TfrmMain::FormResize(QObject*) { SetPanel0Width(frameGeometry().width() / 2); }
 
 void TfrmMain::SetPanel0Width(int width) {
@@ -670,7 +673,7 @@ void TfrmMain::FixOuterSize() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  FormClose(this);
+  if (!sessionEnding_) FormClose(this);
   event->accept();
 }
 

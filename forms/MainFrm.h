@@ -56,6 +56,9 @@ class TfrmMain : public QMainWindow {
   void FormCreate(QObject* Sender);
   // The close event: saves the settings (once).
   void FormClose(QObject* Sender);
+  // The desktop session is ending (log-off, shut-down): the program ends without its close
+  // event, so nothing is saved from here on.
+  void SessionEnding();
   // Runs before a node of either tree opens; returns whether it may open.
   bool TreeViewExpanding(QObject* Sender, TTreeNode* Node, bool AllowExpansion);
   void FormResize(QObject* Sender);
@@ -220,6 +223,7 @@ class TfrmMain : public QMainWindow {
   QPointer<QWidget> focusBeforeGuard_;
   std::optional<QSize> outerSizePending_;
   bool closed_ = false;
+  bool sessionEnding_ = false;
 };
 
 // The main window of the running program.

@@ -73,6 +73,7 @@ class StartupTest : public QObject {
   void closeWritesTheSettingsOnce();
   void failedSaveIsReportedAndTheWindowCloses();
   void guardGivesTheFocusBack();
+  void endingSessionWritesNothing();
 };
 
 void StartupTest::firstStartShowsTheSystemDriveInBothPanes() {
@@ -322,6 +323,16 @@ void StartupTest::guardGivesTheFocusBack() {
   w.SetEnabled(true);
   QVERIFY(w.ListView2->hasFocus());
   QCOMPARE(w.ActiveControl(), static_cast<QWidget*>(w.ListView2));
+}
+
+void StartupTest::endingSessionWritesNothing() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  const auto before = program.platform.registry;
+  program.Main().SessionEnding();
+  program.Main().close();  // the windows go as the session ends
+  QCOMPARE(program.platform.registryCloses, 0);
+  QVERIFY(program.platform.registry == before);
 }
 
 QTEST_MAIN(StartupTest)
