@@ -260,6 +260,10 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
         Found{names_.size(), static_cast<std::uint32_t>(name.size()), rec.Attr, rec.Size, rec.Time});
     names_ += name;
     if (rec.Attr & faDirectory) ++folders_;
+    // The next search entry costs a system call, which stalls a store that misses the cache;
+    // ask for the lines the next entries go to now, while the call runs.
+    if (found_.size() + 8 < found_.capacity()) __builtin_prefetch(found_.data() + found_.size() + 8, 1);
+    if (names_.size() + 256 < names_.capacity()) __builtin_prefetch(names_.data() + names_.size() + 256, 1);
   }
   return true;
 }
