@@ -29,7 +29,8 @@ char* PutTwoDigits(char* p, int value) {
 // "%02d": at least two digits, more when the number needs them.
 char* PutNumber(char* p, int value) {
   if (value >= 0 && value < 100) return PutTwoDigits(p, value);
-  if (value >= 1000 && value < 10000) return PutTwoDigits(PutTwoDigits(p, value / 100), value % 100);
+  if (value >= 1000 && value < 10000)
+    return PutTwoDigits(PutTwoDigits(p, value / 100), value % 100);
   return std::to_chars(p, p + 12, value).ptr;
 }
 
@@ -256,14 +257,16 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   while (search->FindNext(rec)) {
     const std::string& name = rec.Name;
     if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
-    found_.push_back(
-        Found{names_.size(), static_cast<std::uint32_t>(name.size()), rec.Attr, rec.Size, rec.Time});
+    found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()), rec.Attr,
+                           rec.Size, rec.Time});
     names_ += name;
     if (rec.Attr & faDirectory) ++folders_;
     // The next search entry costs a system call, which stalls a store that misses the cache;
     // ask for the lines the next entries go to now, while the call runs.
-    if (found_.size() + 8 < found_.capacity()) __builtin_prefetch(found_.data() + found_.size() + 8, 1);
-    if (names_.size() + 256 < names_.capacity()) __builtin_prefetch(names_.data() + names_.size() + 256, 1);
+    if (found_.size() + 8 < found_.capacity())
+      __builtin_prefetch(found_.data() + found_.size() + 8, 1);
+    if (names_.size() + 256 < names_.capacity())
+      __builtin_prefetch(names_.data() + names_.size() + 256, 1);
   }
   return true;
 }

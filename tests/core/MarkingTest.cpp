@@ -19,7 +19,7 @@ struct Counter : ListItems::Observer {
   void SelectionChanged() override {}
 };
 
-struct Spec {
+struct DiskEntry {
   std::string name;
   FileTime time = 0;
   bool folder = false;
@@ -31,9 +31,9 @@ class MarkingTest : public ::testing::Test {
  protected:
   MarkingTest() { fake.AddDrive('C'); }
 
-  void Make(const std::string& folder, const std::vector<Spec>& specs) {
+  void Make(const std::string& folder, const std::vector<DiskEntry>& entries) {
     fake.AddFolder(folder);
-    for (const auto& s : specs) {
+    for (const auto& s : entries) {
       if (s.folder)
         fake.AddFolder(folder + "\\" + s.name, faDirectory, s.time);
       else
@@ -41,9 +41,9 @@ class MarkingTest : public ::testing::Test {
     }
   }
 
-  void FillAndMark(const std::vector<Spec>& upperSpecs, const std::vector<Spec>& lowerSpecs) {
-    Make("C:\\U", upperSpecs);
-    Make("C:\\L", lowerSpecs);
+  void FillAndMark(const std::vector<DiskEntry>& upperEntries, const std::vector<DiskEntry>& lowerEntries) {
+    Make("C:\\U", upperEntries);
+    Make("C:\\L", lowerEntries);
     FillFileList(fake, "C:\\U\\", upper);
     FillFileList(fake, "C:\\L\\", lower);
     MarkListPair(upper, lower);
@@ -95,7 +95,7 @@ TEST_F(MarkingTest, Walk) {
   const FileTime yearStart = FakePlatform::Time(2000, 1, 1, 0, 0, 0);
   const struct {
     const char* title;
-    std::vector<Spec> upper, lower;
+    std::vector<DiskEntry> upper, lower;
     Marks upperMarks, lowerMarks;
   } cases[] = {
       {"one list empty", {{"a", t0703}, {"b", t0703}}, {},
@@ -145,7 +145,8 @@ TEST_F(MarkingTest, Walk) {
 TEST_F(MarkingTest, Cp932NamesFoldByteByByte) {
   fake.SetCodePage(FakePlatform::CodePage::Cp932);
   // ア and ａ above, ヂ and Ａ below.
-  FillAndMark({{"\x83\x41", t0703}, {"\x82\x81", t0703}}, {{"\x83\x61", t0703}, {"\x82\x60", t0703}});
+  FillAndMark({{"\x83\x41", t0703}, {"\x82\x81", t0703}},
+              {{"\x83\x61", t0703}, {"\x82\x60", t0703}});
   EXPECT_EQ(MarksOf(upper), (Marks{{"\x82\x81", cmNoNamesake}, {"\x83\x41", cmSame}}));
   EXPECT_EQ(MarksOf(lower), (Marks{{"\x82\x60", cmNoNamesake}, {"\x83\x61", cmSame}}));
 }
