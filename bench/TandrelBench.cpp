@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,8 +125,15 @@ void PrintList(char side, const ListItems& items) {
   }
 }
 
+// Pages the process has touched for the first time so far (minor page faults).
+long FirstTouches() {
+  struct rusage usage;
+  return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
 struct Round {
   double search = 0, entries = 0, sort = 0, mark = 0, floor = 0;
+  long pageFaults = 0;  // during the lists
   double Read() const { return search + entries; }
   double Total() const { return search + entries + sort + mark; }
 };
@@ -191,6 +199,7 @@ int main(int argc, char** argv) {
     // search plus the making of the list entries (their texts), which follows the sort.
     ListItems upper, lower;
     tandrel::FolderListing upperListing, lowerListing;
+    const long faultsBefore = FirstTouches();
     start = Clock::now();
     upperListing.Read(*platform, *upperFolder);
     lowerListing.Read(*platform, *lowerFolder);
@@ -209,12 +218,13 @@ int main(int argc, char** argv) {
     start = now;
     tandrel::MarkListPair(upper, lower);
     round.mark = Milliseconds(Clock::now() - start);
+    round.pageFaults = FirstTouches() - faultsBefore;
     if (r % 2 == 1) floorPass();
 
-    std::printf("round %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms, "
-                "floor %.1f ms\n",
+    std::printf("round %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms "
+                "(%ld page faults), floor %.1f ms\n",
                 r + 1, round.Read(), round.search, round.entries, round.sort, round.mark,
-                round.floor);
+                round.pageFaults, round.floor);
     for (const ListItems* items : {&upper, &lower})
       for (const TListItem& item : items->Items())
         if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
