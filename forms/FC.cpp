@@ -1,16 +1,73 @@
 #include "forms/FC.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "forms/Design.h"
 #include "forms/MainFrm.h"
+#include "forms/QtMessageBox.h"
 
 namespace tandrel {
 
 TfrmFC* frmFC = nullptr;
+
+std::unique_ptr<QPrinter> DefaultPrinter() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return nullptr;
+  return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+namespace {
+
+// The text's font on the printer: a size given in screen pixels becomes points, so that the
+// printer's finer grid does not shrink it.
+QFont PrinterFont(QFont font, const QWidget* shownOn) {
+  if (font.pixelSize() > 0)
+    font.setPointSizeF(font.pixelSize() * 72.0 / std::max(1, shownOn->logicalDpiY()));
+  return font;
+}
+
+// Prints `text` page after page over the whole printable area of each page; lines too long
+// for the page's width go on in the next line. False when the printer cannot be used.
+bool PrintText(QPrinter& printer, const QString& text, const QFont& font) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  QTextDocument document;
+  document.documentLayout()->setPaintDevice(&printer);
+  document.setDefaultFont(font);
+  QTextOption option = document.defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  document.setDefaultTextOption(option);
+  document.setPlainText(text);
+  document.setDocumentMargin(0);
+  const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+  document.setPageSize(page);
+
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  const int pages = document.pageCount();
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0 && !printer.newPage()) return false;
+    const QRectF slice(QPointF(0, i * page.height()), page);
+    painter.save();
+    painter.translate(0, -slice.top());
+    painter.setClipRect(slice);
+    context.clip = slice;
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+  }
+  return painter.end();
+}
+
+}  // namespace
 
 TfrmFC::TfrmFC(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -63,7 +120,24 @@ TfrmFC::TfrmFC(QWidget* parent)
 }
 
 void TfrmFC::Button2Click(QObject*) {
-  // Printing the result is added with the comparison command.
+  const std::unique_ptr<QPrinter> printer = printerSource_ ? printerSource_() : nullptr;
+  if (!printer) {
+    Message(kNoPrinterMessage);
+    return;
+  }
+  printer->setDocName(kPrintJobTitle);
+  if (!PrintText(*printer, RichEdit1->toPlainText(), PrinterFont(RichEdit1->font(), RichEdit1)))
+    Message(kPrintFailedMessage);
+}
+
+void TfrmFC::Message(const char* text) {
+  // The program's message boxes belong to the main window.
+  if (frmMain) {
+    frmMain->MessageBoxes().MessageBox(text, MB_OK);
+    return;
+  }
+  QtMessageBox boxes(this);
+  boxes.MessageBox(text, MB_OK);
 }
 
 void TfrmFC::FormClose(QObject*) { RichEdit1->clear(); }

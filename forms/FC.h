@@ -4,12 +4,24 @@
 #pragma once
 
 #include <QDialog>
+#include <QPrinter>
+
+#include <functional>
+#include <memory>
 
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace tandrel {
+
+inline constexpr const char* kNoPrinterMessage = "プリンタが見つからないため、印刷できません．";
+inline constexpr const char* kPrintFailedMessage = "印刷できませんでした．";
+// The title of the print job.
+inline const QString kPrintJobTitle = QStringLiteral("比較結果");
+
+// The desktop's default printer, ready for one job; nothing when the machine has no printer.
+std::unique_ptr<QPrinter> DefaultPrinter();
 
 class TfrmFC : public QDialog {
   Q_OBJECT
@@ -23,13 +35,24 @@ class TfrmFC : public QDialog {
   QPushButton* Button2;
   QPlainTextEdit* RichEdit1;
 
-  // Prints the result text (the print command).
+  // The printer of one print job, or nothing when there is no printer to print on.
+  using PrinterSource = std::function<std::unique_ptr<QPrinter>()>;
+
+  // Prints the whole result text as one job on the printer, without a print dialog; says so
+  // in a message box when there is no printer.
   void Button2Click(QObject* Sender);
+  // Where the print command prints (DefaultPrinter unless set).
+  void SetPrinterSource(PrinterSource source) { printerSource_ = std::move(source); }
   // The window's close: empties the text.
   void FormClose(QObject* Sender);
 
  protected:
   void done(int result) override;
+
+ private:
+  void Message(const char* text);
+
+  PrinterSource printerSource_ = DefaultPrinter;
 };
 
 extern TfrmFC* frmFC;
