@@ -64,7 +64,7 @@ bool PrintText(QPrinter& printer, const QString& text, const QFont& font) {
     document.documentLayout()->draw(&painter, context);
     painter.restore();
   }
-  return painter.end();
+  return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
 }  // namespace
