@@ -197,6 +197,8 @@ void TfrmMain::BuildMenus() {
   M_P_CopyTo2 = AddItem(PopupMenu1, "M_P_CopyTo2", QStringLiteral("ごみ箱に移動後，相手にコピー"));
   M_P_CopyFrom2 =
       AddItem(PopupMenu1, "M_P_CopyFrom2", QStringLiteral("ごみ箱に移動後，相手からコピー"));
+  for (QAction* item : {M_P_CopyTo, M_P_CopyFrom, M_P_CopyTo2, M_P_CopyFrom2})
+    BindClick(item, [this](QObject* s) { M_P_CopyProc(s); });
 }
 
 void TfrmMain::BuildToolBar() {
@@ -636,12 +638,6 @@ void TfrmMain::SetViewStyle(const std::array<ViewRow, 4>& rows, TListView* list,
 void TfrmMain::M_V_01Click(QObject* Sender) { SetViewStyle(UpperRows(), ListView1, Sender); }
 
 void TfrmMain::M_V_02Click(QObject* Sender) { SetViewStyle(LowerRows(), ListView2, Sender); }
-
-void TfrmMain::ListView1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-
-void TfrmMain::ListView2MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-
-void TfrmMain::ListViewDblClick(QObject*) {}
 
 // --- window events ---------------------------------------------------------------------------
 

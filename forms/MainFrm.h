@@ -74,7 +74,12 @@ class TfrmMain : public QMainWindow {
                           int X, int Y);
   void ListView2MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                           int X, int Y);
+  // A double click on a folder entry selects the folder's node in the pane's tree.
   void ListViewDblClick(QObject* Sender);
+  // Enables the file menu's commands as the mark of the right-clicked file allows.
+  void EnablePopupItems(const TListItem& Item);
+  // The four copy commands of the file menu; the clicked item tells which.
+  void M_P_CopyProc(QObject* Sender);
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "settings/Settings.h"
+
 namespace tandrel::test {
 
 void BuildSampleDisk(FakePlatform& p) {
@@ -84,6 +86,66 @@ QStringList ShownNames(QAbstractItemView* view) {
   for (int row = 0; row < model->rowCount(); ++row)
     names << model->index(row, 0).data().toString();
   return names;
+}
+
+void StoreFolders(FakePlatform& platform, const std::string& upper, const std::string& lower) {
+  auto& key = platform.registry[kSettingsKey];
+  if (!upper.empty()) key["Path1"] = RegValue{REG_SZ, upper};
+  if (!lower.empty()) key["Path2"] = RegValue{REG_SZ, lower};
+}
+
+const TListItem* EntryNamed(const ListItems& items, const std::string& name) {
+  const int row = RowNamed(items, name);
+  return row < 0 ? nullptr : &items[static_cast<std::size_t>(row)];
+}
+
+int RowNamed(const ListItems& items, const std::string& name) {
+  for (std::size_t i = 0; i < items.Count(); ++i)
+    if (items[i].Caption == name) return static_cast<int>(i);
+  return -1;
+}
+
+QStringList NamesAndMarks(const ListItems& items) {
+  QStringList texts;
+  for (const TListItem& item : items.Items()) {
+    QString text = QString::fromStdString(item.Caption);
+    if (item.Data == ekFile) text += QStringLiteral(":%1").arg(item.ImageIndex);
+    texts << text;
+  }
+  return texts;
+}
+
+void AddPairFolders(FakePlatform& p) {
+  const FileTime early = FakePlatform::Time(2022, 3, 4, 10, 0, 0);
+  const FileTime late = FakePlatform::Time(2024, 6, 7, 11, 30, 0);
+  p.AddFolder("C:\\Up\\Sub");
+  p.AddFile("C:\\Up\\alone.txt", 100, early, faArchive, "alone");
+  p.AddFile("C:\\Up\\newer.txt", 200, late, faArchive, "upper newer");
+  p.AddFile("C:\\Up\\older.txt", 300, early, faArchive, "upper older");
+  p.AddFile("C:\\Up\\same.txt", 400, early, faArchive, "upper same");
+  p.AddFile("C:\\Low\\newer.txt", 210, early, faArchive, "lower newer");
+  p.AddFile("C:\\Low\\older.txt", 310, late, faArchive, "lower older");
+  p.AddFile("C:\\Low\\same.txt", 410, early, faArchive, "lower same");
+}
+
+void RightClickEntry(TListView* list, const std::string& name) {
+  QAbstractItemView* view = list->CurrentView();
+  const int row = RowNamed(list->Items(), name);
+  QVERIFY2(row >= 0, name.c_str());
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, EntryCentre(view, row));
+}
+
+void ChooseMenuItem(QMenu* menu, QAction* item) {
+  QVERIFY(menu->isVisible());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+void MouseDoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at) {
+  QTest::mousePress(widget, button, {}, at);
+  QTest::mouseRelease(widget, button, {}, at);
+  QTest::mousePress(widget, button, {}, at);
+  QTest::mouseDClick(widget, button, {}, at);
+  QTest::mouseRelease(widget, button, {}, at);
 }
 
 }  // namespace tandrel::test

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -70,5 +72,32 @@ void SaveScreenshot(QWidget* widget, const QString& name);
 
 // The entries' names as shown by a list view's model, in order.
 QStringList ShownNames(QAbstractItemView* view);
+
+// Stores the panes' folders in the settings, so that the program restores them when it starts
+// (an empty folder is not stored).
+void StoreFolders(FakePlatform& platform, const std::string& upper, const std::string& lower);
+
+// The entry of `items` named `name`, or nullptr; its row, or -1.
+const TListItem* EntryNamed(const ListItems& items, const std::string& name);
+int RowNamed(const ListItems& items, const std::string& name);
+
+// The names and marks of a list's entries, in order ("a.txt:3"; folders without a mark).
+QStringList NamesAndMarks(const ListItems& items);
+
+// Two folders whose files stand in every relation to each other:
+//   C:\Up\   the folder Sub; alone.txt (no namesake below), newer.txt, older.txt, same.txt
+//   C:\Low\  newer.txt (older than the upper one), older.txt (newer), same.txt (same time)
+// Upper marks: alone.txt 3, newer.txt 2, older.txt 4, same.txt 1.
+void AddPairFolders(FakePlatform& platform);
+
+// A right click on the entry named `name` of a pane's list, in the view shown now.
+void RightClickEntry(TListView* list, const std::string& name);
+
+// Chooses `item` of an open menu with the mouse.
+void ChooseMenuItem(QMenu* menu, QAction* item);
+
+// A double click as the desktop delivers it: press, release, then the second press reported as
+// a double click, and its release.
+void MouseDoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at);
 
 }  // namespace tandrel::test
