@@ -199,6 +199,7 @@ void TfrmMain::BuildMenus() {
       AddItem(PopupMenu1, "M_P_CopyFrom2", QStringLiteral("ごみ箱に移動後，相手からコピー"));
   for (QAction* item : {M_P_CopyTo, M_P_CopyFrom, M_P_CopyTo2, M_P_CopyFrom2})
     BindClick(item, [this](QObject* s) { M_P_CopyProc(s); });
+  BindClick(M_P_Compare, [this](QObject* s) { M_P_CompareClick(s); });
 }
 
 void TfrmMain::BuildToolBar() {

@@ -80,6 +80,9 @@ class TfrmMain : public QMainWindow {
   void EnablePopupItems(const TListItem& Item);
   // The four copy commands of the file menu; the clicked item tells which.
   void M_P_CopyProc(QObject* Sender);
+  // The context menu's compare command: the selected file against its namesake, the upper
+  // pane's file first; the output is shown in the result window.
+  void M_P_CompareClick(QObject* Sender);
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;

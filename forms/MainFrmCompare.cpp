@@ -1,0 +1,27 @@
+// The compare command of the file lists' context menu: the selected file of the list that
+// holds the focus is compared with its namesake in the other pane's folder, the upper pane's
+// file first, and the compare command's output is shown in the result window.
+#include <QPlainTextEdit>
+
+#include "forms/FC.h"
+#include "forms/MainFrm.h"
+#include "ops/CompareCommand.h"
+
+namespace tandrel {
+
+void TfrmMain::M_P_CompareClick(QObject*) {
+  // The list on which the menu was opened holds the focus: a press on a list gives it.
+  const bool upperActs = ActiveControl() == ListView1;
+  const std::string folder1 = PanelFolder(0);
+  const std::string folder2 = PanelFolder(1);
+  const PanePair panes{ListView1->Items(), ListView2->Items(), folder1, folder2};
+  // Waits for the compare command; the window takes no input meanwhile.
+  const std::optional<std::string> output =
+      tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes);
+  if (!output || !frmFC) return;
+  // The whole output in one addition, to a text emptied when the window last closed.
+  frmFC->RichEdit1->appendPlainText(QString::fromStdString(platform_.DisplayText(*output)));
+  frmFC->exec();
+}
+
+}  // namespace tandrel

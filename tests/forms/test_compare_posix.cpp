@@ -1,0 +1,97 @@
+// The compare command end to end on this machine's platform layer: real folders whose names
+// hold blanks, an ampersand, quotes and a command substitution, the system's compare command,
+// and the temporary folder left as it was.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "forms/Startup.h"
+#include "platform/Registry.h"
+#include "platform/posix/PosixPlatform.h"
+#include "settings/Settings.h"
+#include "tests/fake/FakePlatform.h"
+#include "tests/forms/support/CompareTestSupport.h"
+
+using namespace tandrel;
+using namespace tandrel::test;
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class ComparePosixTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void comparesRealFilesWithTheSystemCommand();
+};
+
+void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
+  if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+    QFAIL("diff (diffutils) is needed: run scripts/setup.sh");
+  QTemporaryDir temporary;
+  QVERIFY(temporary.isValid());
+  const QString root = QDir(temporary.path()).canonicalPath();
+  const QString upperName = QStringLiteral("up & $(touch pwned) dir");
+  const QString lowerName = QStringLiteral("low `touch pwned` dir");
+  const QString tempName = QStringLiteral("temp dir & more");
+  const QString file = QStringLiteral("it's a \"b\" & $(touch pwned); c.txt");
+  QDir rootDir(root);
+  for (const QString& name : {upperName, lowerName, tempName, QStringLiteral("config")})
+    QVERIFY(rootDir.mkdir(name));
+  const QString upperFile = root + '/' + upperName + '/' + file;
+  const QString lowerFile = root + '/' + lowerName + '/' + file;
+  QVERIFY(WriteFile(upperFile, "alpha\n比較\nomega\n"));
+  QVERIFY(WriteFile(lowerFile, "alpha\n結果\nomega\n"));
+  qputenv("TMPDIR", (root + '/' + tempName).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+
+  PosixPlatform platform({DriveEntry{'C', root.toStdString(), DRIVE_FIXED}});
+  {
+    const auto key = platform.OpenCurrentUserKey(kSettingsKey);
+    key->Set("Path1", RegValue{REG_SZ, "C:\\" + upperName.toStdString() + "\\"});
+    key->Set("Path2", RegValue{REG_SZ, "C:\\" + lowerName.toStdString() + "\\"});
+    key->Close();
+  }
+  FakeMessageBox messages;
+  const std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messages);
+  QVERIFY(windows);
+  TfrmMain& main = *windows->main;
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QVERIFY(ClickEntry(main, main.ListView2, file.toStdString()));
+
+  const std::optional<QString> shown = RunCompareCommand(main, *windows->fc);
+
+  QVERIFY(messages.shown.empty());
+  QVERIFY(shown);
+  // Exactly what the system's compare command says about the two files, upper file first.
+  QProcess diff;
+  diff.start(QStringLiteral("diff"),
+             {QStringLiteral("--unified"), QStringLiteral("--report-identical-files"),
+              QStringLiteral("--"), upperFile, lowerFile});
+  QVERIFY(diff.waitForFinished());
+  QCOMPARE(*shown, QString::fromUtf8(diff.readAllStandardOutput()));
+  QVERIFY2(shown->contains(QStringLiteral("\n-比較\n+結果\n")), qPrintable(*shown));
+  QVERIFY(shown->indexOf(upperName) >= 0);
+  QVERIFY(shown->indexOf(upperName) < shown->indexOf(lowerName));
+  // Nothing ran through a shell, and the temporary folder is as empty as it was.
+  QVERIFY(QDir(root + '/' + tempName).isEmpty());
+  for (const QString& folder :
+       {root, root + '/' + upperName, root + '/' + lowerName, QDir::currentPath()})
+    QVERIFY2(!QFile::exists(folder + QStringLiteral("/pwned")), qPrintable(folder));
+}
+
+QTEST_MAIN(ComparePosixTest)
+#include "test_compare_posix.moc"
