@@ -12,43 +12,28 @@ namespace tandrel {
 
 namespace {
 
-// The icon, small-icon and list styles.
-class ListStyleView : public QListView {
+// A view of one style that tells its owner of presses and double clicks after handling them
+// itself: QListView for the icon, small-icon and list styles, QTreeView for the details.
+template <class View>
+class StyleView : public View {
  public:
-  ListStyleView(TListView* owner) : QListView(owner), owner_(owner) {}
+  explicit StyleView(TListView* owner) : View(owner), owner_(owner) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    QListView::mousePressEvent(event);
+    View::mousePressEvent(event);
     owner_->ViewPressed(this, event);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    QListView::mouseDoubleClickEvent(event);
+    View::mouseDoubleClickEvent(event);
     owner_->ViewDoubleClicked(this, event);
   }
 
  private:
   TListView* owner_;
 };
-
-// The details style.
-class ReportStyleView : public QTreeView {
- public:
-  ReportStyleView(TListView* owner) : QTreeView(owner), owner_(owner) {}
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    QTreeView::mousePressEvent(event);
-    owner_->ViewPressed(this, event);
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    QTreeView::mouseDoubleClickEvent(event);
-    owner_->ViewDoubleClicked(this, event);
-  }
-
- private:
-  TListView* owner_;
-};
+using ListStyleView = StyleView<QListView>;
+using ReportStyleView = StyleView<QTreeView>;
 
 const char* const kViewNames[] = {"vsIcon", "vsSmallIcon", "vsList", "vsReport"};
 

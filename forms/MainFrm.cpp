@@ -577,25 +577,20 @@ void TfrmMain::TreeViewChange(QObject* Sender, TTreeNode* Node) {
   MarkListPair(ListView1->Items(), ListView2->Items());
 }
 
-void TfrmMain::M_V_ToolBarClick(QObject*) {
-  if (M_V_ToolBar->isChecked()) {
-    ToolBar1->hide();
-    M_V_ToolBar->setChecked(false);
-  } else {
-    ToolBar1->show();
-    M_V_ToolBar->setChecked(true);
-  }
+namespace {
+
+// A checked item hides its bar and loses the check; an unchecked one shows it and gains it.
+void ToggleBar(QAction* item, QWidget* bar) {
+  const bool show = !item->isChecked();
+  bar->setVisible(show);
+  item->setChecked(show);
 }
 
-void TfrmMain::M_V_StatusBarClick(QObject*) {
-  if (M_V_StatusBar->isChecked()) {
-    StatusBar1->hide();
-    M_V_StatusBar->setChecked(false);
-  } else {
-    StatusBar1->show();
-    M_V_StatusBar->setChecked(true);
-  }
-}
+}  // namespace
+
+void TfrmMain::M_V_ToolBarClick(QObject*) { ToggleBar(M_V_ToolBar, ToolBar1); }
+
+void TfrmMain::M_V_StatusBarClick(QObject*) { ToggleBar(M_V_StatusBar, StatusBar1); }
 
 void TfrmMain::M_V_FontClick(QObject*) {
   QFont dialogFont = font();

@@ -20,19 +20,6 @@
 using namespace tandrel;
 using namespace tandrel::test;
 
-namespace {
-
-TTreeNode* ChildNamed(TTreeNode* parent, TreeNodes& nodes, const std::string& text) {
-  const std::size_t count = parent ? parent->Count() : nodes.RootCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    TTreeNode* child = parent ? parent->Item(i) : nodes.Root(i);
-    if (child->Text() == text) return child;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 class MainLayoutTest : public QObject {
   Q_OBJECT
 
@@ -245,19 +232,19 @@ void MainLayoutTest::windowWithContent() {
   QVERIFY(program.StartShown());
   TfrmMain& w = program.Main();
   TreeNodes& upper = w.TreeView1->Items();
-  TTreeNode* c = ChildNamed(nullptr, upper, "C:");
+  TTreeNode* c = NodeNamed(upper, nullptr, "C:");
   QVERIFY(c);
   QVERIFY(upper.Expand(c));
-  TTreeNode* work = ChildNamed(c, upper, "Work");
+  TTreeNode* work = NodeNamed(upper, c, "Work");
   QVERIFY(work);
   upper.Select(work);
   QCOMPARE(w.PanelFolder(0), std::string("C:\\Work\\"));
   TreeNodes& lower = w.TreeView2->Items();
-  TTreeNode* e = ChildNamed(nullptr, lower, "E:");
+  TTreeNode* e = NodeNamed(lower, nullptr, "E:");
   QVERIFY(lower.Expand(e));
-  TTreeNode* share = ChildNamed(e, lower, "Share");
+  TTreeNode* share = NodeNamed(lower, e, "Share");
   QVERIFY(lower.Expand(share));
-  lower.Select(ChildNamed(share, lower, "Docs"));
+  lower.Select(NodeNamed(lower, share, "Docs"));
   QCOMPARE(w.PanelText(1), QStringLiteral("E:\\Share\\Docs\\"));
   QCOMPARE(w.ListView1->Items().Count(), std::size_t(3));
   SaveScreenshot(&w, QStringLiteral("main-small-icons"));

@@ -1,7 +1,6 @@
 // The copy commands chosen from the file menu of the main window: which list acts, the question
 // before an older file replaces a newer one, the refusals, and the lists read and marked anew;
 // on the in-memory disk and on real folders with the desktop's trash.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "ops/CopyCommand.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
 using namespace tandrel::test;
@@ -81,40 +81,12 @@ std::int64_t HostModificationTime(const std::string& path) {
   return st.st_mtim.tv_sec;
 }
 
-// Removes a folder with everything in it, by the names' bytes (QDir decodes the names, and
-// misses those that are not UTF-8).
-void RemoveHostTree(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    ::unlink(path.c_str());
-    return;
-  }
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  for (const std::string& name : names) RemoveHostTree(path + "/" + name);
-  ::rmdir(path.c_str());
-}
-
+// Removes the drive folder with everything in it, by the names' bytes (QDir decodes the names,
+// and misses those that are not UTF-8).
 struct HostTree {
   std::string path;
-  ~HostTree() { RemoveHostTree(path); }
+  ~HostTree() { posixtest::RemoveTree(path); }
 };
-
-TTreeNode* NodeNamed(TreeNodes& nodes, TTreeNode* parent, const std::string& text) {
-  const std::size_t count = parent ? parent->Count() : nodes.RootCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    TTreeNode* node = parent ? parent->Item(i) : nodes.Root(i);
-    if (node->Text() == text) return node;
-  }
-  return nullptr;
-}
 
 }  // namespace
 

@@ -10,15 +10,6 @@ using namespace tandrel::test;
 
 namespace {
 
-TTreeNode* NodeNamed(TreeNodes& nodes, TTreeNode* parent, const std::string& text) {
-  const std::size_t count = parent ? parent->Count() : nodes.RootCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    TTreeNode* node = parent ? parent->Item(i) : nodes.Root(i);
-    if (node->Text() == text) return node;
-  }
-  return nullptr;
-}
-
 QStringList ChildTexts(const TTreeNode* node) {
   QStringList texts;
   for (std::size_t i = 0; i < node->Count(); ++i)

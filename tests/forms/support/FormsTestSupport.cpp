@@ -99,6 +99,15 @@ const TListItem* EntryNamed(const ListItems& items, const std::string& name) {
   return row < 0 ? nullptr : &items[static_cast<std::size_t>(row)];
 }
 
+TTreeNode* NodeNamed(TreeNodes& nodes, TTreeNode* parent, const std::string& text) {
+  const std::size_t count = parent ? parent->Count() : nodes.RootCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    TTreeNode* node = parent ? parent->Item(i) : nodes.Root(i);
+    if (node->Text() == text) return node;
+  }
+  return nullptr;
+}
+
 int RowNamed(const ListItems& items, const std::string& name) {
   for (std::size_t i = 0; i < items.Count(); ++i)
     if (items[i].Caption == name) return static_cast<int>(i);

@@ -81,6 +81,9 @@ void StoreFolders(FakePlatform& platform, const std::string& upper, const std::s
 const TListItem* EntryNamed(const ListItems& items, const std::string& name);
 int RowNamed(const ListItems& items, const std::string& name);
 
+// The child of `parent` (a root when parent is nullptr) whose text is `text`, or nullptr.
+TTreeNode* NodeNamed(TreeNodes& nodes, TTreeNode* parent, const std::string& text);
+
 // The names and marks of a list's entries, in order ("a.txt:3"; folders without a mark).
 QStringList NamesAndMarks(const ListItems& items);
 
