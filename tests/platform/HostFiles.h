@@ -3,13 +3,18 @@
 #pragma once
 
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -157,5 +162,60 @@ inline std::vector<std::string> FolderNames(const std::string& path) {
 }
 
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// The user and group that permission tests run under when the tests run as root ("nobody").
+inline constexpr uid_t kUnprivilegedId = 65534;
+
+// Gives a file or a whole folder to the unprivileged user, so that it can work there.
+inline void GiveToUnprivilegedUser(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (::geteuid() == 0) ::lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId);
+  if (!S_ISDIR(st.st_mode)) return;
+  for (const auto& name : FolderNames(path)) GiveToUnprivilegedUser(path + "/" + name);
+}
+
+// Runs `body` in a child process that cannot override permissions: as root, the child drops to
+// the unprivileged user and group first. Returns what `body` returned (empty for success), or a
+// description of how the child failed. Permission checks then hold as for any user, also in CI.
+inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string result;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId,
+                                                     kUnprivilegedId) != 0 ||
+         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0))
+      result = "cannot drop privileges";
+    else
+      result = body();
+    const char* data = result.data();
+    std::size_t left = result.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], data, left);
+      if (n <= 0) break;
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    result.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return result + " (the child ended abnormally)";
+  return result;
+}
 
 }  // namespace tandrel::posixtest

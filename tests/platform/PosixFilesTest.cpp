@@ -166,13 +166,20 @@ TEST_F(CopyFileTest, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
 }
 
 TEST_F(CopyFileTest, PermissionFailuresLeaveTheOldTarget) {
-  if (posixtest::RunningAsRoot()) GTEST_SKIP() << "permissions do not stop root";
   WriteBytes(Host("src/secret.txt"), "secret", 0000);
   WriteBytes(Host("src/good.txt"), "new");
   WriteBytes(Host("dst/target.txt"), "old target");
-  EXPECT_FALSE(platform_.CopyFile("C:\\src\\secret.txt", "C:\\dst\\target.txt"));
   ASSERT_EQ(::chmod(Host("dst").c_str(), 0555), 0);
-  EXPECT_FALSE(platform_.CopyFile("C:\\src\\good.txt", "C:\\dst\\target.txt"));
+  posixtest::GiveToUnprivilegedUser(root_.Path());
+  EXPECT_EQ(posixtest::RunUnprivileged([&]() -> std::string {
+              std::string failures;
+              if (platform_.CopyFile("C:\\src\\secret.txt", "C:\\dst\\target.txt"))
+                failures += "copied an unreadable source; ";
+              if (platform_.CopyFile("C:\\src\\good.txt", "C:\\dst\\target.txt"))
+                failures += "copied into a folder without write permission; ";
+              return failures;
+            }),
+            "");
   ::chmod(Host("dst").c_str(), 0755);
   EXPECT_EQ(ReadBytes(Host("dst/target.txt")), "old target");
   EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{"target.txt"});

@@ -160,9 +160,12 @@ TEST_F(FileSearchTest, FoldersThatCannotBeSearchedGiveNoSearch) {
 }
 
 TEST_F(FileSearchTest, FolderWithoutReadPermissionGivesNoSearch) {
-  if (posixtest::RunningAsRoot()) GTEST_SKIP() << "permissions do not stop root";
   ASSERT_EQ(::chmod(Host("list/sub").c_str(), 0), 0);
-  EXPECT_EQ(platform_.FindFirst("C:\\list\\sub\\*.*", faAnyFile), nullptr);
+  posixtest::GiveToUnprivilegedUser(root_.Path());
+  EXPECT_EQ(posixtest::RunUnprivileged([&]() -> std::string {
+              return platform_.FindFirst("C:\\list\\sub\\*.*", faAnyFile) ? "searched" : "";
+            }),
+            "");
 }
 
 TEST_F(FileSearchTest, SizeAndTimeAreExact) {
