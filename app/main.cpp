@@ -1,13 +1,18 @@
 // Tandrel: keeps two folders in step by hand.
 #include <QApplication>
 
+#include "app/CommandLine.h"
 #include "forms/QtMessageBox.h"
 #include "forms/Startup.h"
 #include "platform/posix/PosixPlatform.h"
 
 int main(int argc, char** argv) {
+  tandrel::PosixPlatform platform;
+  // Before the application object: a bad argument or --version needs no display.
+  const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);
+  if (line.exitCode) return *line.exitCode;
   QApplication app(argc, argv);
-  std::unique_ptr<tandrel::Platform> platform = tandrel::CreatePosixPlatform();
+  QApplication::setDesktopFileName(QStringLiteral("Tandrel"));
   tandrel::QtMessageBox messageBoxes;
-  return tandrel::RunProgram(app, *platform, messageBoxes);
+  return tandrel::RunProgram(app, platform, messageBoxes, line.folders);
 }

@@ -484,6 +484,17 @@ SettingsSnapshot TfrmMain::Snapshot() const {
   return state;
 }
 
+void TfrmMain::OpenGivenFolders(const std::string& upper, const std::string& lower) {
+  if (!upper.empty()) {
+    FPath1 = upper;
+    descentAttributes_[0] = kExpansionAttributes;
+  }
+  if (!lower.empty()) {
+    FPath2 = lower;
+    descentAttributes_[1] = kExpansionAttributes;
+  }
+}
+
 // --- status panels ---------------------------------------------------------------------------
 
 std::string TfrmMain::PanelFolder(int panel) const {
@@ -537,8 +548,8 @@ void TfrmMain::M_H_AboutClick(QObject*) {
 }
 
 void TfrmMain::FormCreate(QObject*) {
-  BuildDriveTree(TreeView1->Items(), ImageList1, FPath1);
-  BuildDriveTree(TreeView2->Items(), ImageList2, FPath2);
+  BuildDriveTree(TreeView1->Items(), ImageList1, FPath1, descentAttributes_[0]);
+  BuildDriveTree(TreeView2->Items(), ImageList2, FPath2, descentAttributes_[1]);
   TreeView1->Items().AlphaSort();
   TreeView2->Items().AlphaSort();
   SetPanel0Width(frameGeometry().width() / 2);

@@ -21,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "settings/Settings.h"
+#include "tree/FolderTree.h"
 #include "tree/TreeNodes.h"
 
 class QAction;
@@ -86,7 +87,8 @@ class TfrmMain : public QMainWindow {
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;
-  void BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images, const std::string& StoredFolder);
+  void BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images, const std::string& StoredFolder,
+                      std::uint32_t DescentAttributes = kDescentAttributes);
   void FillFileList(ListItems& Items, const std::string& Folder);
   void MarkListPair(ListItems& Upper, ListItems& Lower);
   void LoadSettings();
@@ -105,6 +107,9 @@ class TfrmMain : public QMainWindow {
   // Applies what LoadSettings read: folders, font, placement and pane sizes.
   void ApplySettings(const LoadedSettings& loaded);
   SettingsSnapshot Snapshot() const;
+  // Folders named on the command line (drive paths; empty for none), opened at creation in
+  // place of the stored ones. Their descent also passes through hidden folders.
+  void OpenGivenFolders(const std::string& upper, const std::string& lower);
 
   // --- status-bar panels: the panes' current folders -----------------------------------------
   // The folder's bytes as the program keeps them (empty while the pane has none).
@@ -222,6 +227,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TRegistry> FRegistry;
   std::string FPath1;
   std::string FPath2;
+  std::array<std::uint32_t, 2> descentAttributes_{kDescentAttributes, kDescentAttributes};
 
   std::array<QLabel*, 2> panels_{};
   std::array<std::string, 2> panelFolders_;

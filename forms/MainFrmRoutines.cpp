@@ -17,8 +17,8 @@ bool TfrmMain::TreeViewExpanding(QObject*, TTreeNode* Node, bool AllowExpansion)
 }
 
 void TfrmMain::BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images,
-                              const std::string& StoredFolder) {
-  tandrel::BuildDriveTree(platform_, Items, Images, StoredFolder);
+                              const std::string& StoredFolder, std::uint32_t DescentAttributes) {
+  tandrel::BuildDriveTree(platform_, Items, Images, StoredFolder, DescentAttributes);
 }
 
 void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {

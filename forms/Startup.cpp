@@ -16,7 +16,8 @@ ProgramWindows::~ProgramWindows() {
   main.reset();
 }
 
-std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes) {
+std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes,
+                                             const StartFolders& folders) {
   auto windows = std::make_unique<ProgramWindows>();
   try {
     windows->main = std::make_unique<TfrmMain>(platform, messageBoxes);
@@ -26,6 +27,7 @@ std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxServi
     return nullptr;
   }
   TfrmMain& main = *windows->main;
+  main.OpenGivenFolders(folders.upper, folders.lower);
   // From here on the program's message boxes belong to the main window.
   if (auto* qtBoxes = dynamic_cast<QtMessageBox*>(&messageBoxes)) qtBoxes->SetOwner(&main);
   try {
@@ -41,8 +43,9 @@ std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxServi
   return windows;
 }
 
-int RunProgram(QApplication& app, Platform& platform, QtMessageBox& messageBoxes) {
-  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes);
+int RunProgram(QApplication& app, Platform& platform, QtMessageBox& messageBoxes,
+               const StartFolders& folders) {
+  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes, folders);
   if (!windows) return 0;
   windows->main->show();
   app.exec();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "forms/About.h"
 #include "forms/FC.h"
@@ -14,6 +15,13 @@ class QApplication;
 namespace tandrel {
 
 class QtMessageBox;
+
+// Folders to open in place of the stored ones, as drive paths ending with a backslash; an
+// empty one leaves its pane to its stored folder.
+struct StartFolders {
+  std::string upper;
+  std::string lower;
+};
 
 // The windows of a running program; they are the global frmMain, frmAbout and frmFC while
 // they live.
@@ -31,11 +39,14 @@ struct ProgramWindows {
 // Everything before the message loop: the main window (which reads the settings), its creation
 // event, then the About box and the result window. A failure while the main window is made
 // (a stored setting of the wrong type) is shown in one message box and gives no windows.
-// `messageBoxes` is used for that box and by the main window.
-std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes);
+// `messageBoxes` is used for that box and by the main window. Given folders are opened in place
+// of the stored ones.
+std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes,
+                                             const StartFolders& folders = {});
 
 // The whole run: StartProgram, then the message loop until the main window is closed.
 // Returns the program's exit code, which is always 0.
-int RunProgram(QApplication& app, Platform& platform, QtMessageBox& messageBoxes);
+int RunProgram(QApplication& app, Platform& platform, QtMessageBox& messageBoxes,
+               const StartFolders& folders = {});
 
 }  // namespace tandrel

@@ -113,7 +113,7 @@ void AddSubfolderProbe(Platform& platform, const std::string& pattern, TTreeNode
 }
 
 void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
-                    const std::string& storedFolder) {
+                    const std::string& storedFolder, std::uint32_t descentAttributes) {
   items.Clear();
   const std::vector<std::string> drives = platform.GetLogicalDriveStrings();
   for (std::size_t k = 0; k < drives.size(); ++k) {
@@ -129,7 +129,7 @@ void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
     } else if (storedFolder.compare(0, drive.size(), drive) == 0) {
       std::string folderReached = drive;
       std::string remainingPath = storedFolder.substr(drive.size());
-      ExpandToPath(platform, folderReached, remainingPath, items, node);
+      ExpandToPath(platform, folderReached, remainingPath, items, node, descentAttributes);
     } else {
       items.AddChild(node, std::string());
     }
@@ -141,7 +141,7 @@ void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
 }
 
 void ExpandToPath(Platform& platform, std::string& folderReached, std::string& remainingPath,
-                  TreeNodes& items, TTreeNode* node) {
+                  TreeNodes& items, TTreeNode* node, std::uint32_t descentAttributes) {
   if (remainingPath.empty()) {
     items.Select(node);
     return;
@@ -153,7 +153,7 @@ void ExpandToPath(Platform& platform, std::string& folderReached, std::string& r
   const std::string component = TakeComponent(platform, remainingPath);
   const std::size_t nameLength = component.empty() ? 0 : component.size() - 1;
 
-  auto search = platform.FindFirst(folderReached + kAllFiles, kDescentAttributes);
+  auto search = platform.FindFirst(folderReached + kAllFiles, descentAttributes);
   if (!search) return;
   // The selection below runs the tree's handlers while this search is open; they may delete
   // nodes, so this level's node is checked before it is used again.
@@ -168,7 +168,7 @@ void ExpandToPath(Platform& platform, std::string& folderReached, std::string& r
         component.compare(0, nameLength, rec.Name) == 0) {
       const std::size_t reachedLength = folderReached.size();
       folderReached += component;
-      ExpandToPath(platform, folderReached, remainingPath, items, child);
+      ExpandToPath(platform, folderReached, remainingPath, items, child, descentAttributes);
       folderReached.resize(reachedLength);
       if (level.Lost()) return;
     }

@@ -40,9 +40,12 @@ void AddSubfolderProbe(Platform& platform, const std::string& pattern, TTreeNode
 // Builds one node per drive, appends one picture per drive to `images` in drive order (drive
 // k's picture at index k + 2, where its node points), and descends to `storedFolder` (may be
 // empty), selecting its node. Drives off the stored path get a placeholder child and are not
-// read. The tree is left in search order; the caller sorts it.
+// read. The tree is left in search order; the caller sorts it. `descentAttributes` is the
+// attribute set of the descent's searches: a folder named on the command line is also found
+// through hidden folders (kExpansionAttributes), a stored one is not.
 void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
-                    const std::string& storedFolder);
+                    const std::string& storedFolder,
+                    std::uint32_t descentAttributes = kDescentAttributes);
 
 // One level of the descent: `folderReached` ends with a backslash (and is given back as it
 // came); `remainingPath` holds the components below it, each ending with a backslash, and is
@@ -51,6 +54,7 @@ void BuildDriveTree(Platform& platform, TreeNodes& items, TreeImageList& images,
 // rest of the level is listed. Selects the node when nothing remains. A component that is not
 // found, or a rest without a closing backslash, ends the descent with nothing selected.
 void ExpandToPath(Platform& platform, std::string& folderReached, std::string& remainingPath,
-                  TreeNodes& items, TTreeNode* node);
+                  TreeNodes& items, TTreeNode* node,
+                  std::uint32_t descentAttributes = kDescentAttributes);
 
 }  // namespace tandrel

@@ -106,6 +106,19 @@ class PosixPlatform : public Platform {
 
   const std::vector<DriveEntry>& Drives() const { return drives_; }
 
+  // --- folders named on the command line -----------------------------------------------------
+  struct FolderArgument {
+    enum Outcome { Folder, NotAFolder, NoDrive };
+    Outcome outcome = NotAFolder;
+    std::string drivePath;  // for a folder: its drive path, drive letter upper-cased, ending
+                            // with a backslash
+  };
+  // The folder that `argument` names: a drive path ("c:\a\b", "D:") or a host path, absolute
+  // or relative to the working folder, with its links and "." and ".." resolved. A path that is
+  // missing, is no folder or cannot be resolved is NotAFolder; a drive letter that names no
+  // drive, or a host folder outside every drive, is NoDrive.
+  FolderArgument ResolveFolderArgument(const std::string& argument) const;
+
  private:
   const DriveEntry* FindDrive(char letter) const;
 

@@ -179,6 +179,21 @@ TEST_F(DriveTreeTest, HiddenFoldersLeftOutByTheDescentAreListedWhenTheNodeIsOpen
   EXPECT_EQ(Texts(Node("C:\\P\\")), (Strings{".hid", "Plain"}));
 }
 
+TEST_F(DriveTreeTest, ADescentWithTheExpansionAttributesGoesThroughHiddenFolders) {
+  platform.AddFolder("C:\\.Hid", faDirectory | faHidden);
+  platform.AddFolder("C:\\.Hid\\in\\deeper");
+  platform.AddFolder("C:\\Plain");
+  platform.AddFolder("C:\\Sys", faDirectory | faSysFile);
+
+  enabled = false;
+  BuildDriveTree(platform, upper.items, upper.images, "C:\\.Hid\\in\\", kExpansionAttributes);
+
+  EXPECT_EQ(upper.changes, Strings{"C:\\.Hid\\in\\"});
+  EXPECT_EQ(upper.items.Selected(), Node("C:\\.Hid\\in\\"));
+  EXPECT_EQ(Texts(Node("C:\\")), (Strings{".Hid", "Plain"})) << "hidden listed, system not";
+  EXPECT_EQ(Texts(Node("C:\\.Hid\\in\\")), Strings{"deeper"}) << "its probe";
+}
+
 TEST_F(DriveTreeTest, AStoredFolderThatCannotBeReachedSelectsNothing) {
   struct Case {
     const char* name;

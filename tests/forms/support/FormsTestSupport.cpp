@@ -31,8 +31,8 @@ ProgramFixture::ProgramFixture() { BuildSampleDisk(platform); }
 
 ProgramFixture::~ProgramFixture() { windows_.reset(); }
 
-bool ProgramFixture::Start() {
-  windows_ = StartProgram(platform, messageBoxes);
+bool ProgramFixture::Start(const StartFolders& folders) {
+  windows_ = StartProgram(platform, messageBoxes, folders);
   return windows_ != nullptr;
 }
 

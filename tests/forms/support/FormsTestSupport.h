@@ -36,8 +36,9 @@ class ProgramFixture {
   ProgramFixture(const ProgramFixture&) = delete;
   ProgramFixture& operator=(const ProgramFixture&) = delete;
 
-  // Starts the program; false when the start failed (and was reported in a message box).
-  bool Start();
+  // Starts the program, on `folders` when given; false when the start failed (and was reported
+  // in a message box).
+  bool Start(const StartFolders& folders = {});
   // Starts and shows the main window, waiting until it is exposed and active.
   bool StartShown();
 

@@ -1,0 +1,132 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace tandrel {
+
+namespace {
+
+constexpr int kBadArguments = 2;
+
+// The options that QApplication takes for itself; they are left to it. The first ones take a
+// value.
+const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme",
+                                       "plugin",   "qwindowgeometry",    "qwindowicon",
+                                       "qwindowtitle", "display",        "geometry",
+                                       "style",    "stylesheet",         "session",
+                                       "qmljsdebugger"};
+const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void PrintLine(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+int Fail(const std::string& message) {
+  PrintLine(stderr, "Tandrel: " + message);
+  return kBadArguments;
+}
+
+// The arguments that are folders, as the bytes they came in (a name need not be valid text):
+// what is neither an option nor an option's value, and everything after "--".
+std::vector<std::string> FolderArguments(int argc, char** argv) {
+  const std::set<std::string> valued(std::begin(kQtValueOptions), std::end(kQtValueOptions));
+  std::vector<std::string> folders;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      folders.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else {
+      const std::string name = arg.substr(arg.find_first_not_of('-'));
+      if (name.find('=') == std::string::npos && valued.count(name)) ++i;  // its value
+    }
+  }
+  return folders;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform) {
+  CommandLine line;
+  QCommandLineParser parser;
+  // Qt's own options are single-dash words (-platform offscreen).
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(
+      QStringLiteral("Keeps two folders in step by hand: two panes, each a folder tree and a "
+                     "list whose files are marked against the other pane's folder."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument(
+      QStringLiteral("UPPER"),
+      QStringLiteral("Folder of the upper pane, in place of the stored one: a path (absolute "
+                     "or relative) or a drive path such as C:\\Work\\."),
+      QStringLiteral("[UPPER"));
+  parser.addPositionalArgument(QStringLiteral("LOWER"),
+                               QStringLiteral("Folder of the lower pane, likewise."),
+                               QStringLiteral("[LOWER]]"));
+  for (const char* name : kQtValueOptions) {
+    QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  for (const char* name : kQtFlagOptions) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (!parser.parse(arguments)) {
+    line.exitCode = Fail(parser.errorText().toStdString());
+    return line;
+  }
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), QStringLiteral("Tandrel"));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    line.exitCode = 0;
+    return line;
+  }
+  if (parser.isSet(version)) {
+    PrintLine(stdout, "Tandrel " TANDREL_VERSION);
+    line.exitCode = 0;
+    return line;
+  }
+
+  const std::vector<std::string> folders = FolderArguments(argc, argv);
+  if (folders.size() > 2) {
+    line.exitCode = Fail("too many folders, from '" + folders[2] +
+                         "' on: give at most an upper and a lower folder");
+    return line;
+  }
+  std::string* const given[] = {&line.folders.upper, &line.folders.lower};
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const PosixPlatform::FolderArgument folder = platform.ResolveFolderArgument(folders[i]);
+    switch (folder.outcome) {
+      case PosixPlatform::FolderArgument::Folder:
+        *given[i] = folder.drivePath;
+        break;
+      case PosixPlatform::FolderArgument::NotAFolder:
+        line.exitCode = Fail("'" + folders[i] + "' is not a folder");
+        return line;
+      case PosixPlatform::FolderArgument::NoDrive:
+        line.exitCode = Fail("'" + folders[i] + "' is on no drive");
+        return line;
+    }
+  }
+  return line;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,81 @@
+// Folders named on the command line: drive paths and host paths become the drive path that the
+// folder trees descend to.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/posix/PosixPlatform.h"
+
+namespace tandrel {
+
+namespace {
+
+bool IsDriveForm(const std::string& argument) {
+  if (argument.size() < 2 || argument[1] != ':') return false;
+  const char c = argument[0];
+  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return argument.size() == 2 || argument[2] == '\\';
+}
+
+bool IsHostFolder(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithBackslash(std::string path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+}  // namespace
+
+PosixPlatform::FolderArgument PosixPlatform::ResolveFolderArgument(
+    const std::string& argument) const {
+  FolderArgument result;
+  if (argument.empty()) return result;
+  if (IsDriveForm(argument)) {
+    const char letter = argument[0] >= 'a' ? static_cast<char>(argument[0] - 'a' + 'A')
+                                           : argument[0];
+    if (!FindDrive(letter)) {
+      result.outcome = FolderArgument::NoDrive;
+      return result;
+    }
+    // The descent takes one component per backslash: empty components are dropped.
+    std::string drivePath{letter, ':', '\\'};
+    std::size_t pos = 3;
+    while (pos < argument.size()) {
+      std::size_t end = argument.find('\\', pos);
+      if (end == std::string::npos) end = argument.size();
+      if (end > pos) drivePath.append(argument, pos, end - pos).push_back('\\');
+      pos = end + 1;
+    }
+    const std::optional<std::string> host = HostPath(drivePath);
+    if (!host || !IsHostFolder(*host)) return result;
+    result.outcome = FolderArgument::Folder;
+    result.drivePath = drivePath;
+    return result;
+  }
+
+  std::string absolute = argument;
+  if (absolute[0] != '/') {
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    if (!cwd) return result;
+    absolute = std::string(cwd.get()) + '/' + argument;
+  }
+  // The real path: the trees list real folder names, so links and ".." must be gone.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(absolute.c_str(), nullptr),
+                                                   &std::free);
+  if (!real || !IsHostFolder(real.get())) return result;
+  const std::optional<std::string> drivePath = DrivePath(real.get());
+  if (!drivePath) {
+    result.outcome = FolderArgument::NoDrive;
+    return result;
+  }
+  result.outcome = FolderArgument::Folder;
+  result.drivePath = WithBackslash(*drivePath);
+  return result;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,148 @@
+// The program's command line, through the real executable: --help and --version, bad
+// arguments (one line on standard error, exit code 2, no window and no display needed), and a
+// start on two folders.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  QString out;
+  QString err;
+};
+
+// The environment of a desktop-less machine: no display of any kind, settings in `config`.
+QProcessEnvironment NoDisplay(const QString& config) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+  return env;
+}
+
+Run RunProgram(const QStringList& arguments, const QProcessEnvironment& env,
+               const QString& workingFolder = QString()) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
+  process.start(QStringLiteral(TANDREL_EXECUTABLE), arguments);
+  Run run;
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.status = process.exitStatus();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void helpAndVersionPrintAndEnd_data();
+  void helpAndVersionPrintAndEnd();
+  void aBadArgumentEndsWithOneLineAndCode2_data();
+  void aBadArgumentEndsWithOneLineAndCode2();
+  void twoFoldersStartTheWindow();
+
+ private:
+  std::unique_ptr<QTemporaryDir> temp_;
+  QString config_;
+};
+
+void CommandLineTest::init() {
+  temp_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(temp_->isValid());
+  QDir root(temp_->path());
+  QVERIFY(root.mkpath(QStringLiteral("work/up")));
+  QVERIFY(root.mkpath(QStringLiteral("work/low")));
+  QVERIFY(root.mkpath(QStringLiteral("config")));
+  QFile file(root.filePath(QStringLiteral("work/note.txt")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  config_ = root.filePath(QStringLiteral("config"));
+}
+
+void CommandLineTest::helpAndVersionPrintAndEnd_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("expected");  // lines standard output holds
+  const QStringList usage{QStringLiteral("Usage: Tandrel [options] [UPPER [LOWER]]"),
+                          QStringLiteral("  -v, --version"), QStringLiteral("  UPPER ")};
+  QTest::newRow("--help") << QStringList{"--help"} << usage;
+  QTest::newRow("-h") << QStringList{"-h"} << usage;
+  QTest::newRow("--help with folders") << QStringList{"/", "--help"} << usage;
+  QTest::newRow("--version") << QStringList{"--version"} << QStringList{"Tandrel 1.0"};
+  QTest::newRow("-v") << QStringList{"-v"} << QStringList{"Tandrel 1.0"};
+}
+
+void CommandLineTest::helpAndVersionPrintAndEnd() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, expected);
+  const Run run = RunProgram(arguments, NoDisplay(config_));
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.exitCode, 0);
+  QCOMPARE(run.err, QString());
+  for (const QString& line : expected)
+    QVERIFY2(run.out.contains(line), qPrintable(run.out));
+  QVERIFY(run.out.endsWith(QLatin1Char('\n')));
+}
+
+void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("named");  // what the message names
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << "bogus";
+  QTest::newRow("unknown short option") << QStringList{"/", "-x"} << "x";
+  QTest::newRow("a file") << QStringList{"work/note.txt"} << "work/note.txt";
+  QTest::newRow("a missing folder") << QStringList{"work/up", "work/gone"} << "work/gone";
+  QTest::newRow("a missing drive folder") << QStringList{"C:\\no\\such\\folder"}
+                                          << "C:\\no\\such\\folder";
+  QTest::newRow("a drive that is not there") << QStringList{"Z:\\"} << "Z:\\";
+  QTest::newRow("three folders") << QStringList{"work/up", "work/low", "work"} << "work";
+  QTest::newRow("an empty folder name") << QStringList{""} << "''";
+}
+
+void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, named);
+  // Without any display: a program that tried to open its window would fail differently.
+  const Run run = RunProgram(arguments, NoDisplay(config_), temp_->path());
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.exitCode, 2);
+  QCOMPARE(run.out, QString());
+  QVERIFY2(run.err.startsWith(QStringLiteral("Tandrel: ")), qPrintable(run.err));
+  QVERIFY2(run.err.contains(named), qPrintable(run.err));
+  QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+  QVERIFY(run.err.endsWith(QLatin1Char('\n')));
+  // Nothing was read or written in the settings' place.
+  QCOMPARE(QDir(config_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void CommandLineTest::twoFoldersStartTheWindow() {
+  QProcessEnvironment env = NoDisplay(config_);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(temp_->path());
+  process.start(QStringLiteral(TANDREL_EXECUTABLE),
+                {QStringLiteral("work/up"), QDir(temp_->path()).filePath("work/low")});
+  QVERIFY(process.waitForStarted());
+  // The window runs until it is closed; give it time to fail if it were to.
+  QVERIFY(!process.waitForFinished(2000));
+  process.kill();
+  process.waitForFinished();
+  QVERIFY(!process.readAllStandardError().contains("Tandrel:"));
+  QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"
