@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -27,6 +28,9 @@ class StyleView : public View {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     View::mouseDoubleClickEvent(event);
     owner_->ViewDoubleClicked(this, event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!owner_->ViewKeyPressed(event)) View::keyPressEvent(event);
   }
 
  private:
@@ -158,6 +162,31 @@ void TListView::ViewPressed(QAbstractItemView* view, QMouseEvent* event) {
 
 void TListView::ViewDoubleClicked(QAbstractItemView*, QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && onDblClick_) onDblClick_();
+}
+
+}  // namespace tandrel
+
+namespace tandrel {
+
+bool TListView::ViewKeyPressed(QKeyEvent* event) {
+  if (!onKeyDown_ || !onKeyDown_(event->key(), event->modifiers())) return false;
+  event->accept();
+  return true;
+}
+
+QPoint TListView::SelectedEntryPoint() const {
+  QAbstractItemView* view = CurrentView();
+  const int row = Items().Selected();
+  if (row < 0) return view->mapToGlobal(QPoint(0, 0));
+  const QModelIndex index = model_->index(row, ListItemsModel::ColName);
+  view->scrollTo(index);
+  const QRect entry = view->visualRect(index).intersected(view->viewport()->rect());
+  return view->viewport()->mapToGlobal(entry.bottomLeft());
+}
+
+void TListView::SetAccessibleName(const QString& name) {
+  setAccessibleName(name);
+  for (QAbstractItemView* view : views_) view->setAccessibleName(name);
 }
 
 }  // namespace tandrel

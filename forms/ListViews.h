@@ -17,6 +17,7 @@
 
 class QAbstractItemView;
 class QListView;
+class QKeyEvent;
 class QMouseEvent;
 class QTreeView;
 
@@ -32,6 +33,8 @@ class TListView : public QStackedWidget {
   using MouseDownHandler =
       std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
   using DblClickHandler = std::function<void()>;
+  // A key pressed in the list; returns whether it was dealt with (the view then ignores it).
+  using KeyDownHandler = std::function<bool(int key, Qt::KeyboardModifiers shift)>;
 
   TListView(Platform& platform, ListItems& items, const QtImageList& smallImages,
             const QtImageList& largeImages, QWidget* parent = nullptr);
@@ -54,9 +57,19 @@ class TListView : public QStackedWidget {
   // Runs on a double click of the left button anywhere in the list.
   void SetOnDblClick(DblClickHandler handler) { onDblClick_ = std::move(handler); }
 
+  // Runs before the shown view deals with a key.
+  void SetOnKeyDown(KeyDownHandler handler) { onKeyDown_ = std::move(handler); }
+
+  // The selected entry's lower left corner on the screen, scrolled into view first; the list's
+  // top left corner when nothing is selected.
+  QPoint SelectedEntryPoint() const;
+  // The name a screen reader gives the list, whichever view shows it.
+  void SetAccessibleName(const QString& name);
+
   // Called by the views.
   void ViewPressed(QAbstractItemView* view, QMouseEvent* event);
   void ViewDoubleClicked(QAbstractItemView* view, QMouseEvent* event);
+  bool ViewKeyPressed(QKeyEvent* event);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -69,6 +82,7 @@ class TListView : public QStackedWidget {
   TViewStyle style_ = vsIcon;
   MouseDownHandler onMouseDown_;
   DblClickHandler onDblClick_;
+  KeyDownHandler onKeyDown_;
 };
 
 }  // namespace tandrel

@@ -145,6 +145,7 @@ void TfrmMain::BuildDesign() {
   BuildToolBar();
   BuildPanes();
   BuildStatusBar();
+  BuildKeysAndNames();
 }
 
 void TfrmMain::BuildMenus() {
@@ -504,7 +505,10 @@ std::string TfrmMain::PanelFolder(int panel) const {
 void TfrmMain::SetPanelFolder(int panel, const std::string& folder) {
   const auto i = static_cast<std::size_t>(panel);
   panelFolders_[i] = folder;
-  panels_[i]->setText(QString::fromStdString(platform_.DisplayText(folder)));
+  const QString text = QString::fromStdString(platform_.DisplayText(folder));
+  panels_[i]->setText(text);
+  // The panel's name says which pane it is; a screen reader reads the folder as its description.
+  panels_[i]->setAccessibleDescription(text);
 }
 
 QString TfrmMain::PanelText(int panel) const {

@@ -77,6 +77,9 @@ class TfrmMain : public QMainWindow {
                           int X, int Y);
   // A double click on a folder entry selects the folder's node in the pane's tree.
   void ListViewDblClick(QObject* Sender);
+  // Keys in a list: the Menu key and Shift+F10 open the file menu at the selected file, Enter
+  // descends into the selected folder. Returns whether the key was one of these.
+  bool ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
   // Enables the file menu's commands as the mark of the right-clicked file allows.
   void EnablePopupItems(const TListItem& Item);
   // The four copy commands of the file menu; the clicked item tells which.
@@ -210,6 +213,8 @@ class TfrmMain : public QMainWindow {
   void BuildToolBar();
   void BuildPanes();
   void BuildStatusBar();
+  // The keyboard's ways into the panes and the names a screen reader gives the controls.
+  void BuildKeysAndNames();
   void SetPanel0Width(int width);
   void FixOuterSize();
   void SetViewStyle(const std::array<ViewRow, 4>& rows, TListView* list, QObject* sender);

@@ -44,6 +44,26 @@ void FileMenuOnRightClick(TfrmMain& w, bool lower, Qt::MouseButton Button, int X
 
 }  // namespace
 
+bool TfrmMain::ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift) {
+  const bool lower = Sender == ListView2;
+  TListView* list = lower ? ListView2 : ListView1;
+  const Qt::KeyboardModifiers mods = Shift & ~Qt::KeypadModifier;
+  if (Key == Qt::Key_Menu || (Key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+    // The file menu as after a right click, placed at the selected file.
+    const TListItem* entry = list->Items().SelectedItem();
+    if (entry && entry->Data != ekFolder) {
+      EnablePopupItems(*entry);
+      PopupMenu1->popup(list->SelectedEntryPoint());
+    }
+    return true;
+  }
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    ListViewDblClick(list);
+    return true;
+  }
+  return false;
+}
+
 void TfrmMain::ListView1MouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
                                   int Y) {
   FileMenuOnRightClick(*this, false, Button, X, Y);
