@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "forms/Design.h"
+#include "forms/MarkTexts.h"
 #include "forms/PictureBox.h"
 
 namespace tandrel {
@@ -78,14 +79,10 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     int labelY;
   };
   const Row rows[] = {
-      {&Image1, "Image1", Picture::MarkSame, 184, &Label2, "Label2",
-       "相手ディレクトリと同じファイル", 193},
-      {&Image3, "Image3", Picture::MarkNewer, 233, &Label3, "Label3",
-       "相手ディレクトリより新しいファイル", 240},
-      {&Image5, "Image5", Picture::MarkNoNamesake, 280, &Label4, "Label4",
-       "相手ディレクトリには存在しないファイル", 288},
-      {&Image7, "Image7", Picture::MarkOlder, 328, &Label5, "Label5",
-       "相手ディレクトリより古いファイル", 336},
+      {&Image1, "Image1", Picture::MarkSame, 184, &Label2, "Label2", MarkText(1), 193},
+      {&Image3, "Image3", Picture::MarkNewer, 233, &Label3, "Label3", MarkText(2), 240},
+      {&Image5, "Image5", Picture::MarkNoNamesake, 280, &Label4, "Label4", MarkText(3), 288},
+      {&Image7, "Image7", Picture::MarkOlder, 328, &Label5, "Label5", MarkText(4), 336},
   };
   for (const Row& row : rows) {
     auto* image = new TImage(row.picture, 16, this);

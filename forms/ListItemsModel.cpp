@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "core/FileList.h"
+#include "forms/MarkTexts.h"
+
 namespace tandrel {
 
 const ListColumn kListColumns[ListItemsModel::ColumnCount] = {
@@ -100,6 +103,11 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(kListColumns[index.column()].alignment);
+    case Qt::AccessibleDescriptionRole:
+      // The mark in words for a screen reader; a folder entry says it is a folder.
+      if (item.Data == ekFolder) return QString::fromUtf8(kFolderLabel);
+      if (const char* text = MarkText(item.ImageIndex)) return QString::fromUtf8(text);
+      return {};
     default:
       return {};
   }
@@ -128,7 +136,7 @@ void ListItemsModel::ListReset() {
 void ListItemsModel::MarksChanged() {
   if (items_.Count() == 0) return;
   emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColName),
-                   {Qt::DecorationRole});
+                   {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
 }
 
 void ListItemsModel::SelectionChanged() {
