@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);
   if (line.exitCode) return *line.exitCode;
   QApplication app(argc, argv);
-  QApplication::setDesktopFileName(QStringLiteral("Tandrel"));
+  QApplication::setDesktopFileName(QStringLiteral("com.quorrin.Tandrel"));
   tandrel::QtMessageBox messageBoxes;
   return tandrel::RunProgram(app, platform, messageBoxes, line.folders);
 }
