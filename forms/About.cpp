@@ -44,6 +44,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
 
   ProgramIcon = new TImage(Picture::Handshake, 0, Panel1);
   ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+  ProgramIcon->setAccessibleName(QStringLiteral("Tandrel"));
   ProgramIcon->setGeometry(Scaled(10), Scaled(10), Scaled(39), Scaled(39));
 
   ProductName = MakeLabel(Panel1, "ProductName", QStringLiteral("Tandrel"), 78, 20);
@@ -87,6 +88,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
   for (const Row& row : rows) {
     auto* image = new TImage(row.picture, 16, this);
     image->setObjectName(QLatin1String(row.imageName));
+    image->setAccessibleName(QString::fromUtf8(row.text));  // a screen reader tells the mark
     image->setGeometry(Scaled(40), Scaled(row.imageY), Scaled(40), Scaled(40));
     *row.image = image;
     QLabel* label = MakeLabel(this, row.labelName, QString::fromUtf8(row.text), 93, row.labelY);

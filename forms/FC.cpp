@@ -103,6 +103,7 @@ TfrmFC::TfrmFC(QWidget* parent)
 
   RichEdit1 = new QPlainTextEdit(this);
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+  RichEdit1->setAccessibleName(QStringLiteral("比較結果"));  // the title it is printed under
   RichEdit1->setReadOnly(true);
   RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit1->setWordWrapMode(QTextOption::NoWrap);

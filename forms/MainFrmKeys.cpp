@@ -33,7 +33,17 @@ void TfrmMain::BuildKeysAndNames() {
   Panel2->setAccessibleName(QStringLiteral("下段"));
   StatusPanel(0)->setAccessibleName(QStringLiteral("上段-現在のフォルダ"));
   StatusPanel(1)->setAccessibleName(QStringLiteral("下段-現在のフォルダ"));
+  MainMenu1->setAccessibleName(QStringLiteral("メニューバー"));
   ToolBar1->setAccessibleName(QStringLiteral("ツールバー"));
+  // A splitter and its handle are named by the size they change.
+  const QList<QPair<QSplitter*, QString>> splitters{
+      {Splitter1, QStringLiteral("上段-高さ")},
+      {Splitter2, QStringLiteral("上段-フォルダツリーの幅")},
+      {Splitter3, QStringLiteral("下段-フォルダツリーの幅")}};
+  for (const auto& [splitter, name] : splitters) {
+    splitter->setAccessibleName(name);
+    splitter->handle(1)->setAccessibleName(name);
+  }
   StatusBar1->setAccessibleName(QStringLiteral("ステータスバー"));
   for (QToolButton* button : {ToolButton2, ToolButton3, ToolButton4, ToolButton5, ToolButton7,
                               ToolButton8, ToolButton9, ToolButton10})

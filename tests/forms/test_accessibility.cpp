@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QTest>
 #include <QToolButton>
 
@@ -42,6 +45,7 @@ class AccessibilityTest : public QObject {
  private slots:
   void initTestCase() { QAccessible::setActive(true); }
   void controlsSayTheirPaneAndRole();
+  void everyControlOfTheWindowsHasAName();
   void entriesTellTheirMarkInWords_data();
   void entriesTellTheirMarkInWords();
   void marksInWordsFollowANewMarking();
@@ -54,6 +58,8 @@ void AccessibilityTest::controlsSayTheirPaneAndRole() {
   QVERIFY(program.StartShown());
   TfrmMain& w = program.Main();
   const QList<QPair<QObject*, QString>> expected{
+      {w.Panel1, "上段"},
+      {w.Panel2, "下段"},
       {w.TreeView1, "上段-フォルダツリー"},
       {w.TreeView2, "下段-フォルダツリー"},
       {w.StatusPanel(0), "上段-現在のフォルダ"},
@@ -78,6 +84,32 @@ void AccessibilityTest::controlsSayTheirPaneAndRole() {
   // The status panels read out their folder.
   QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(w.StatusPanel(1));
   QCOMPARE(panel->text(QAccessible::Description), QStringLiteral("E:\\Share\\"));
+}
+
+void AccessibilityTest::everyControlOfTheWindowsHasAName() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  const QList<QWidget*> windows{&program.Main(), &program.About(), &program.FC()};
+  QStringList unnamed;
+  for (QWidget* window : windows) {
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(control);
+      // Plain areas (scroll viewports, spacers, frames), Qt's own parts of a control (scroll bars, menus
+      // reached through their titles) and the window frame's size grip are left out.
+      if (!access || !control->isVisibleTo(window) || access->role() == QAccessible::Client ||
+          access->role() == QAccessible::Border ||
+          qobject_cast<QSizeGrip*>(control) || qobject_cast<QScrollBar*>(control) ||
+          qobject_cast<QMenu*>(control))
+        continue;
+      if (access->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed << window->objectName() + QLatin1Char('.') + control->objectName() +
+                       QLatin1Char('/') + QLatin1String(control->metaObject()->className());
+    }
+  }
+  QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+  QCOMPARE(Name(program.About().findChild<QWidget*>(QStringLiteral("Image5"))),
+           QStringLiteral("相手ディレクトリには存在しないファイル"));
+  QCOMPARE(Name(program.FC().RichEdit1), QStringLiteral("比較結果"));
 }
 
 void AccessibilityTest::entriesTellTheirMarkInWords_data() {
