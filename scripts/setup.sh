@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev
   diffutils fonts-vlgothic poppler-utils
-  desktop-file-utils appstream dpkg-dev file groff-base
+  desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
 )
 
 missing=()
