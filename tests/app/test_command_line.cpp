@@ -109,6 +109,7 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2_data() {
   QTest::newRow("a drive that is not there") << QStringList{"Z:\\"} << "Z:\\";
   QTest::newRow("three folders") << QStringList{"work/up", "work/low", "work"} << "work";
   QTest::newRow("an empty folder name") << QStringList{""} << "''";
+  QTest::newRow("a Qt option without its value") << QStringList{"work/up", "-style"} << "style";
 }
 
 void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
@@ -127,14 +128,14 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
   QCOMPARE(QDir(config_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+// The options every Qt program takes are left to Qt: here the display, given on the command line.
 void CommandLineTest::twoFoldersStartTheWindow() {
-  QProcessEnvironment env = NoDisplay(config_);
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QProcess process;
-  process.setProcessEnvironment(env);
+  process.setProcessEnvironment(NoDisplay(config_));
   process.setWorkingDirectory(temp_->path());
   process.start(QStringLiteral(TANDREL_EXECUTABLE),
-                {QStringLiteral("work/up"), QDir(temp_->path()).filePath("work/low")});
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("work/up"),
+                 QDir(temp_->path()).filePath("work/low")});
   QVERIFY(process.waitForStarted());
   // The window runs until it is closed; give it time to fail if it were to.
   QVERIFY(!process.waitForFinished(2000));
