@@ -96,6 +96,8 @@ class TfrmMain : public QMainWindow {
   void MarkListPair(ListItems& Upper, ListItems& Lower);
   void LoadSettings();
   void SaveSettings();
+  // What the start is to tell the user about the settings file as LoadSettings found it.
+  const std::string& SettingsNotice() const { return settingsNotice_; }
 
   // --- state the settings read and write -----------------------------------------------------
   int Panel1Height() const;
@@ -233,6 +235,7 @@ class TfrmMain : public QMainWindow {
   std::string FPath1;
   std::string FPath2;
   std::array<std::uint32_t, 2> descentAttributes_{kDescentAttributes, kDescentAttributes};
+  std::string settingsNotice_;
 
   std::array<QLabel*, 2> panels_{};
   std::array<std::string, 2> panelFolders_;

@@ -33,6 +33,7 @@ void TfrmMain::LoadSettings() {
   // Throws ERegistryException for a stored value of the wrong type; nothing is applied then.
   const LoadedSettings loaded = tandrel::LoadSettings(platform_, GetPlacement(), FRegistry);
   ApplySettings(loaded);
+  settingsNotice_ = loaded.Notice;
 }
 
 void TfrmMain::SaveSettings() {

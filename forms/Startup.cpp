@@ -36,6 +36,9 @@ std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxServi
     messageBoxes.MessageBox(error.what(), MB_OK);
     if (!main.Enabled()) main.SetEnabled(true);  // leave a window the user can close
   }
+  // A settings file that was kept aside or left alone: the user learns why the window shows
+  // the defaults.
+  if (!main.SettingsNotice().empty()) messageBoxes.MessageBox(main.SettingsNotice(), MB_OK);
   windows->about = std::make_unique<TfrmAbout>(&main);
   frmAbout = windows->about.get();
   windows->fc = std::make_unique<TfrmFC>(&main);

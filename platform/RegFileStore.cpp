@@ -1,13 +1,16 @@
 #include "platform/RegFileStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/Utf8.h"
 #include "platform/posix/FileUtil.h"
@@ -219,12 +222,17 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-bool ParseRegFile(std::string_view text, const std::string& keyPath, RegValueMap& values,
-                  std::string& error) {
+bool ParseRegFile(std::string_view bytes, const std::string& keyPath, RegValueMap& values,
+                  std::string& error, RegFileForm* form) {
   values.clear();
   error.clear();
+  RegFileForm found;
+  std::string decoded;
+  if (!DecodeRegFileText(bytes, found, decoded, error)) return false;
+  if (form) *form = found;
+  const std::string_view text = decoded;
+  const std::string_view header = RegFileHeader(found);
   std::size_t pos = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
   const std::string section = std::string(kRoot) + keyPath;
   bool sawHeader = false;
   bool inSection = false;
@@ -239,7 +247,7 @@ bool ParseRegFile(std::string_view text, const std::string& keyPath, RegValueMap
     const std::string_view line = Trim(NextLine(text, pos));
     if (line.empty()) continue;
     if (!sawHeader) {
-      if (line != kHeader) return fail("the first line is not \"" + std::string(kHeader) + "\"");
+      if (line != header) return fail("the first line is not \"" + std::string(header) + "\"");
       sawHeader = true;
       continue;
     }
@@ -271,7 +279,8 @@ bool ParseRegFile(std::string_view text, const std::string& keyPath, RegValueMap
   return true;
 }
 
-std::string SerializeRegFile(const RegValueMap& values, const std::string& keyPath) {
+std::string SerializeRegFile(const RegValueMap& values, const std::string& keyPath,
+                             const RegFileForm& form) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out += kHeader;
@@ -324,67 +333,200 @@ std::string SerializeRegFile(const RegValueMap& values, const std::string& keyPa
     out += '\n';
   }
   out += '\n';
-  return out;
+  std::string bytes;
+  if (!EncodeRegFileText(out, form, bytes)) {
+    // A value name that is no UTF-8 text: kept as its bytes in a UTF-8 file.
+    EncodeRegFileText(out, RegFileForm{RegFileEncoding::Utf8, false, WriteBackForm(form).Crlf},
+                      bytes);
+  }
+  return bytes;
 }
 
-RegFileStore::RegFileStore(std::string filePath, std::string keyPath)
-    : filePath_(std::move(filePath)), keyPath_(std::move(keyPath)) {
+namespace {
+
+// Follows symbolic links from `path` to the name that is no link (which need not exist).
+// Returns false with errno set when a link cannot be read or the links go round.
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (hop > 0) {
+        // The folder's own name, for messages ("a/../b/x" reads as "b/x"); the file name stays.
+        std::string folder, name;
+        posix::SplitHostPath(target, folder, name);
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+          target = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
+          std::free(real);
+        }
+      }
+      return true;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) >= link.size()) {  // the link grew meanwhile: read again
+      continue;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    if (link[0] != '/') {
+      std::string folder, name;
+      posix::SplitHostPath(target, folder, name);
+      link = folder + "/" + link;
+    }
+    target = std::move(link);
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Removes the temporary files that a save of `file` left behind when it was cut short (a crash,
+// a power failure): regular files of this user named as a save names them, last changed longer
+// ago than kStaleTempSeconds. A save writes and renames its file within moments, so an older one
+// belongs to no save in progress, of this or of another running copy of the program; a save
+// that is stopped for longer than that only loses its own rename and reports it.
+void RemoveStaleTemps(const std::string& file) {
+  std::string folder, name;
+  posix::SplitHostPath(file, folder, name);
+  const std::string stem = "." + name + ".tdl-";
+  constexpr std::size_t kSuffix = 6;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.size() != stem.size() + kSuffix || entryName.substr(0, stem.size()) != stem)
+      continue;
+    bool suffixOk = true;
+    for (char c : entryName.substr(stem.size()))
+      suffixOk = suffixOk && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    struct stat st;
+    if (!suffixOk || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kStaleTempSeconds)
+      stale.emplace_back(entryName);
+  }
+  for (const auto& temp : stale) ::unlinkat(dirFd, temp.c_str(), 0);
+  ::closedir(dir);
+}
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string NotRegularReason(mode_t mode) {
+  return std::string("it is ") + KindOfFile(mode) + ", not a regular file";
+}
+
+std::string TooLargeReason() {
+  return "it is larger than " + std::to_string(kRegFileSizeLimit / (1024 * 1024)) + " MiB";
+}
+
+}  // namespace
+
+RegFileStore::RegFileStore(std::string filePath, std::string keyPath, FileSyncFunction sync)
+    : filePath_(std::move(filePath)), keyPath_(std::move(keyPath)), sync_(std::move(sync)) {
+  notice_.Location = filePath_;
   Load();
 }
 
+void RegFileStore::LeaveAlone(const std::string& why) {
+  values_.clear();
+  loadFailure_ = why;
+  notice_.What = RegistryOpenNotice::Kind::LeftAlone;
+  notice_.Reason = why;
+}
+
 void RegFileStore::Load() {
-  const int fd = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno != ENOENT) loadFailure_ = "it cannot be read (" + ErrnoText(errno) + ")";
+  std::string file;
+  if (!FollowLinks(filePath_, file)) {
+    LeaveAlone("its symbolic link cannot be followed (" + ErrnoText(errno) + ")");
     return;
   }
+  RemoveStaleTemps(file);
+
+  // Only a regular file is opened: opening a FIFO could block, a device could never end.
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) LeaveAlone("it cannot be read (" + ErrnoText(errno) + ")");
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) return LeaveAlone(NotRegularReason(st.st_mode));
+  if (static_cast<std::uint64_t>(st.st_size) > kRegFileSizeLimit) return LeaveAlone(TooLargeReason());
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LeaveAlone("it cannot be read (" + ErrnoText(errno) + ")");
+  if (::fstat(fd, &st) != 0) {
+    const std::string why = "it cannot be read (" + ErrnoText(errno) + ")";
+    ::close(fd);
+    return LeaveAlone(why);
+  }
+  if (!S_ISREG(st.st_mode)) {  // replaced since the check
+    ::close(fd);
+    return LeaveAlone(NotRegularReason(st.st_mode));
+  }
+  // A file may go on past its reported size (files of the kernel): the limit holds for the read.
   std::string text;
   char buffer[65536];
-  while (true) {
+  while (text.size() <= kRegFileSizeLimit) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      loadFailure_ = "it cannot be read (" + ErrnoText(errno) + ")";
-      posix::CloseKeepErrno(fd);
-      return;
+      const std::string why = "it cannot be read (" + ErrnoText(errno) + ")";
+      ::close(fd);
+      return LeaveAlone(why);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (text.size() > kRegFileSizeLimit) return LeaveAlone(TooLargeReason());
 
   std::string error;
-  if (ParseRegFile(text, keyPath_, values_, error)) return;
+  if (ParseRegFile(text, keyPath_, values_, error, &form_)) return;
 
-  // Keep the file that could not be understood under a new name; the store starts empty.
+  // Keep the file that could not be understood under a new name beside it (beside the file a
+  // link names, so the link stays); the store starts empty, in the form of a new file.
   values_.clear();
+  form_ = RegFileForm{};
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   struct tm local;
   ::localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = filePath_ + ".bad-" + stamp;
+  const std::string base = file + ".bad-" + stamp;
   for (int n = 1; n <= 100; ++n) {
     const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, filePath_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) ==
-        0) {
-      keptAside_ = aside;
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      notice_.What = RegistryOpenNotice::Kind::KeptAside;
+      notice_.KeptAside = aside;
+      notice_.Reason = error;
       return;
     }
     if (errno == EEXIST) continue;
     if (errno == EINVAL || errno == ENOSYS) {
       // No RENAME_NOREPLACE on this file system: link then unlink never replaces a file.
-      if (::link(filePath_.c_str(), aside.c_str()) == 0) {
-        ::unlink(filePath_.c_str());
-        keptAside_ = aside;
+      if (::link(file.c_str(), aside.c_str()) == 0) {
+        ::unlink(file.c_str());
+        notice_.What = RegistryOpenNotice::Kind::KeptAside;
+        notice_.KeptAside = aside;
+        notice_.Reason = error;
         return;
       }
       if (errno == EEXIST) continue;
     }
     break;
   }
-  loadFailure_ = "it could not be understood (" + error + ") and could not be kept aside (" +
-                 ErrnoText(errno) + ")";
+  LeaveAlone("it could not be understood (" + error + ") and could not be kept aside (" +
+             ErrnoText(errno) + ")");
 }
 
 std::optional<RegValue> RegFileStore::Get(const std::string& name) const {
@@ -400,13 +542,22 @@ void RegFileStore::Close() {
     return ERegistryException("The settings cannot be saved to " + filePath_ + ": " + why);
   };
   if (!loadFailure_.empty()) throw failure("the file is kept as it is because " + loadFailure_);
-  const std::string text = SerializeRegFile(values_, keyPath_);
+  const std::string bytes = SerializeRegFile(values_, keyPath_, form_);
 
+  // Through a symbolic link the file it names is replaced, in its own folder; the link stays.
+  std::string file;
+  if (!FollowLinks(filePath_, file)) throw failure(ErrnoText(errno));
   std::string folder, name;
-  posix::SplitHostPath(filePath_, folder, name);
-  if (!posix::MakeFolders(folder, 0700)) throw failure(ErrnoText(errno));
+  posix::SplitHostPath(file, folder, name);
+  if (file == filePath_ && !posix::MakeFolders(folder, 0700)) throw failure(ErrnoText(errno));
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) throw failure(ErrnoText(errno));
+  struct stat old;
+  const bool hadOld = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    ::close(dirFd);
+    throw failure(NotRegularReason(old.st_mode));
+  }
   std::string tempName;
   const int fd = posix::CreateHiddenTempBeside(dirFd, name, tempName);
   if (fd < 0) {
@@ -414,7 +565,9 @@ void RegFileStore::Close() {
     ::close(dirFd);
     throw failure(ErrnoText(error));
   }
-  bool ok = posix::WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  if (hadOld) ::fchmod(fd, old.st_mode & 0777);  // the file keeps who may read it
+  bool ok = posix::WriteAll(fd, bytes.data(), bytes.size()) &&
+            (sync_ ? sync_(fd) : ::fsync(fd)) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

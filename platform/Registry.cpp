@@ -82,4 +82,6 @@ void TRegistry::CloseKey() { store_->Close(); }
 
 std::string TRegistry::Location() const { return store_->Location(); }
 
+RegistryOpenNotice TRegistry::OpenNotice() const { return store_->OpenNotice(); }
+
 }  // namespace tandrel

@@ -35,6 +35,18 @@ class ERegistryException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the user is to be told about the stored values as they were found when the key was
+// opened: nothing, a file that could not be understood and was kept aside under another name,
+// or a file that is left alone (not read, and never replaced) because it cannot be read as the
+// settings.
+struct RegistryOpenNotice {
+  enum class Kind { None, KeptAside, LeftAlone };
+  Kind What = Kind::None;
+  std::string Location;   // where the values are kept
+  std::string KeptAside;  // KeptAside: where the file is now
+  std::string Reason;     // why, for the message
+};
+
 // The raw values of one key. Writes are kept in memory until Close saves them all at once.
 class RegistryStore {
  public:
@@ -46,6 +58,7 @@ class RegistryStore {
   virtual void Close() = 0;
   // Where the values are kept, for messages.
   virtual std::string Location() const = 0;
+  virtual RegistryOpenNotice OpenNotice() const { return {}; }
 };
 
 // Typed access to one key. A value of an unexpected type or size raises ERegistryException
@@ -73,6 +86,7 @@ class TRegistry {
   // Saves and closes the key; throws ERegistryException when the values cannot be saved.
   void CloseKey();
   std::string Location() const;
+  RegistryOpenNotice OpenNotice() const;
 
  private:
   std::unique_ptr<RegistryStore> store_;

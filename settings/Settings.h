@@ -45,6 +45,9 @@ struct LoadedSettings {
   std::optional<std::int32_t> Height1;        // Panel1 height
   std::optional<std::int32_t> Width1;         // TreeView1 width
   std::optional<std::int32_t> Width2;         // TreeView2 width
+  // What the user is to be told at start about the settings file as it was found (kept aside,
+  // or left alone); empty when there is nothing to tell.
+  std::string Notice;
 };
 
 // Opens (creating) the key into `registry`, reads the eight values and sanitises the folders.
@@ -86,5 +89,9 @@ void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& 
 // settings were lost, where they were to be kept, and why.
 std::string SaveFailureMessage(const ESettingsSaveError& error);
 std::string SaveFailureMessage(const std::string& location, const ERegistryException& error);
+
+// The text of the message box shown at start when the stored settings were not used as they
+// were found; empty for a notice of nothing.
+std::string OpenNoticeMessage(const RegistryOpenNotice& notice);
 
 }  // namespace tandrel

@@ -133,6 +133,7 @@ LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPl
   loaded.Width1 = ReadIntegerIfPresent(*reg, kWidth1);
   loaded.Width2 = ReadIntegerIfPresent(*reg, kWidth2);
 
+  loaded.Notice = OpenNoticeMessage(reg->OpenNotice());
   registry = std::move(reg);
   return loaded;
 }
@@ -178,6 +179,29 @@ std::string SaveFailureMessage(const std::string& location, const ERegistryExcep
 
 std::string SaveFailureMessage(const ESettingsSaveError& error) {
   return SaveFailureMessage(error.Location(), error);
+}
+
+std::string OpenNoticeMessage(const RegistryOpenNotice& notice) {
+  std::string text;
+  switch (notice.What) {
+    case RegistryOpenNotice::Kind::None:
+      return text;
+    case RegistryOpenNotice::Kind::KeptAside:
+      text =
+          "設定ファイルの内容を読み取れなかったため、既定の設定で起動しました。\n"
+          "元のファイルは次の名前で残してあります。\n\n" +
+          notice.KeptAside;
+      break;
+    case RegistryOpenNotice::Kind::LeftAlone:
+      text =
+          "設定ファイルを読み込めないため、既定の設定で起動しました。"
+          "このファイルは読み込まず、終了時にも書き換えません。\n\n"
+          "設定ファイル: " +
+          notice.Location;
+      break;
+  }
+  if (!notice.Reason.empty()) text += "\n理由: " + notice.Reason;
+  return text;
 }
 
 }  // namespace tandrel

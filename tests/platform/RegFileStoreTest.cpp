@@ -181,7 +181,9 @@ TEST_F(RegFileStoreTest, TextThatIsNotAnExportOfTheKeyIsRefused) {
   const std::string section = "[HKEY_CURRENT_USER\\Software\\Quorrin\\Tandrel]\n";
   const std::string cases[] = {
       "garbage",
-      "REGEDIT4\n\n" + section,
+      "REGEDIT4\n\n" + section + "\"A\"=\"\x80\"\n",  // a byte that is no CP932 character
+      "REGEDIT4\n\n" + section + "\"A\"=\"\x82\"\n",  // a character cut short
+      "\xEF\xBB\xBFREGEDIT4\n\n" + section,          // REGEDIT4 files have no UTF-8 mark
       head + "\"A\"=\"outside any section\"\n",
       head + "[HKEY_CURRENT_USER\\Software\\Other]\n\"A\"=dword:1\n",
       head + "[HKEY_CURRENT_USER\\Software\\Quorrin\\Tandrel\\Sub]\n",
@@ -203,6 +205,9 @@ TEST_F(RegFileStoreTest, TextThatIsNotAnExportOfTheKeyIsRefused) {
       head + section + "\"A\"=string:x\n",
       head + section + "\"A\"=hex:01,\\\n",
       std::string("\xFF\xFEW\0i\0n\0", 8),  // the UTF-16 form of another export
+      std::string("\xFF\xFEW\0i", 5),        // UTF-16 cut inside a character
+      std::string("\xFF\xFEW\0\x00\xD8i\0", 8),  // a lone surrogate
+      std::string("\xFF\xFEW\0\x00\xDC", 6),      // a lone low surrogate
   };
   for (const auto& text : cases) {
     RegValueMap values;
@@ -314,17 +319,26 @@ TEST_F(RegFileStoreTest, FileThatCannotBeReadIsNeverOverwritten) {
   ASSERT_EQ(::stat(File().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 
-  if (posixtest::RunningAsRoot()) return;  // permissions do not stop root
+  // A file its user may not read: the store neither reads nor replaces it. Permissions do not
+  // stop root, so this part runs as an ordinary user.
   ::rmdir(File().c_str());
   const std::string old = "Windows Registry Editor Version 5.00\n";
   WriteBytes(File(), old, 0000);
-  auto store = Open();
-  try {
-    store->Close();
-    ADD_FAILURE() << "saved over a file that could not be read";
-  } catch (const ERegistryException& e) {
-    EXPECT_NE(std::string(e.what()).find(File()), std::string::npos) << e.what();
-  }
+  posixtest::GiveToUnprivilegedUser(dir_.Path());
+  const std::string failure = posixtest::RunUnprivileged([&]() -> std::string {
+    RegFileStore store(File(), kKey);
+    if (store.OpenNotice().What != RegistryOpenNotice::Kind::LeftAlone)
+      return "the store did not say that it leaves the file alone";
+    try {
+      store.Close();
+      return "saved over a file that could not be read";
+    } catch (const ERegistryException& e) {
+      if (std::string(e.what()).find(File()) == std::string::npos)
+        return std::string("the message does not name the file: ") + e.what();
+    }
+    return {};
+  });
+  EXPECT_EQ(failure, "");
   ::chmod(File().c_str(), 0600);
   EXPECT_EQ(ReadBytes(File()), old);
 }

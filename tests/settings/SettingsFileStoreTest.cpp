@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/RegFileStore.h"
 #include "platform/posix/PosixPlatform.h"
+#include "tests/platform/HostFiles.h"
 #include "settings/Settings.h"
 #include "tests/settings/SettingsValues.h"
 
@@ -62,6 +64,7 @@ class SettingsFile : public ::testing::Test {
         "C:\\usr\\lib");
   }
 
+  const fs::path& Root() const { return root_; }
   fs::path Folder() const { return root_ / "config" / "Quorrin"; }
   fs::path File() const { return Folder() / "Tandrel.reg"; }
 
@@ -343,11 +346,49 @@ TEST_F(SettingsFile, WhenTheFolderIsNotWritableTheOldFileStaysWhole) {
   WriteFile("\"Width1\"=dword:00000063\r\n");
   const std::string before = ReadFile();
   fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(Folder().c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write anywhere";
-  Load();
-  EXPECT_THROW(Save(SomeWindow()), ESettingsSaveError);
-  EXPECT_FALSE(registry);
+  // Permissions do not stop root: the start and the close run as an ordinary user.
+  posixtest::GiveToUnprivilegedUser(Root());
+  const std::string failure = posixtest::RunUnprivileged([&]() -> std::string {
+    Load();
+    try {
+      Save(SomeWindow());
+      return "saved into a folder that is not writable";
+    } catch (const ESettingsSaveError& e) {
+      if (e.Location() != File().string()) return "the error names " + e.Location();
+    }
+    if (registry) return "the key stayed open";
+    return {};
+  });
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(ReadFile(), before);
+  EXPECT_EQ(FolderNames(), (std::set<std::string>{"Tandrel.reg"}));
+}
+
+TEST_F(SettingsFile, TheStartSaysWhatBecameOfASettingsFileItCouldNotUse) {
+  // Readable settings: nothing to say.
+  WriteFile("\"Width1\"=dword:00000063\r\n");
+  EXPECT_EQ(Load().Notice, "");
+
+  // Not settings: kept aside, and the message names the file it was kept as.
+  fs::create_directories(Folder());
+  std::ofstream(File(), std::ios::binary) << "PK\x03\x04 not a registry export";
+  LoadedSettings loaded = Load();
+  std::set<std::string> names = FolderNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string aside = (Folder() / *names.begin()).string();
+  EXPECT_EQ(aside.rfind(File().string() + ".bad-", 0), 0u) << aside;
+  EXPECT_THAT(loaded.Notice, HasSubstr("既定の設定で起動しました"));
+  EXPECT_THAT(loaded.Notice, HasSubstr(aside));
+  EXPECT_EQ(loaded.Path1, "C:\\");
+  fs::remove(aside);
+
+  // Not a file: left alone, and the message says so, naming it.
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+  loaded = Load();
+  EXPECT_THAT(loaded.Notice, HasSubstr("終了時にも書き換えません"));
+  EXPECT_THAT(loaded.Notice, HasSubstr(File().string()));
+  EXPECT_THAT(loaded.Notice, HasSubstr("named pipe"));
+  EXPECT_TRUE(fs::is_fifo(File()));
 }
 
 }  // namespace
