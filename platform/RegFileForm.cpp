@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlankOrCr(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The first line of `bytes` that holds more than blanks, without its blanks.
 std::string_view FirstLine(std::string_view bytes) {
@@ -22,8 +22,8 @@ std::string_view FirstLine(std::string_view bytes) {
     std::size_t end = bytes.find('\n', pos);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && IsBlankOrCr(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsBlankOrCr(line.back())) line.remove_suffix(1);
     if (!line.empty()) return line;
     pos = end + 1;
   }

@@ -1,8 +1,10 @@
-// Fuzzes the .reg reader and writer.
-// - Any text: reading it either fails with a reason, or gives values that, written out and
-//   read again, are exactly the same, and whose written form is stable.
-// - The same bytes taken as a list of values (name, type, data): writing them out and
-//   reading the text back gives them exactly.
+// Fuzzes the .reg reader and writer in every form a file comes in (UTF-8 with or without a
+// byte order mark, UTF-16LE, REGEDIT4 in CP932; LF or CRLF).
+// - Any bytes: reading them either fails with a reason, or gives values and a form; the values
+//   written out in that form and read again are exactly the same, read in the form the file is
+//   written back in, and their written form is stable.
+// - The same bytes taken as a form and a list of values (name, type, data): writing them out in
+//   that form and reading the bytes back gives them exactly.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 // The reader and writer are compiled into this program, not taken from the platform library:
 // only code built with the fuzzer's flags reports the coverage that guides it.
+#include "platform/RegFileForm.cpp"   // NOLINT(bugprone-suspicious-include)
 #include "platform/RegFileStore.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
@@ -22,19 +25,24 @@ const std::string kKey = "Software\\Quorrin\\Tandrel";
   std::abort();
 }
 
-void CheckText(std::string_view text) {
+void CheckText(std::string_view bytes) {
   tandrel::RegValueMap values;
   std::string error;
-  if (!tandrel::ParseRegFile(text, kKey, values, error)) {
-    if (error.empty()) Fail("refused without a reason", std::string(text));
-    if (!values.empty()) Fail("refused but left values", std::string(text));
+  tandrel::RegFileForm form;
+  if (!tandrel::ParseRegFile(bytes, kKey, values, error, &form)) {
+    if (error.empty()) Fail("refused without a reason", std::string(bytes));
+    if (!values.empty()) Fail("refused but left values", std::string(bytes));
     return;
   }
-  const std::string written = tandrel::SerializeRegFile(values, kKey);
+  const std::string written = tandrel::SerializeRegFile(values, kKey, form);
   tandrel::RegValueMap again;
-  if (!tandrel::ParseRegFile(written, kKey, again, error)) Fail("own text refused", written);
+  tandrel::RegFileForm writtenForm;
+  if (!tandrel::ParseRegFile(written, kKey, again, error, &writtenForm))
+    Fail("own text refused", written);
   if (again != values) Fail("values changed on the way through the file", written);
-  if (tandrel::SerializeRegFile(again, kKey) != written) Fail("written form not stable", written);
+  if (!(writtenForm == tandrel::WriteBackForm(form))) Fail("written in another form", written);
+  if (tandrel::SerializeRegFile(again, kKey, writtenForm) != written)
+    Fail("written form not stable", written);
 }
 
 // Takes bytes from the front of `input`: a length byte, then that many bytes.
@@ -48,6 +56,13 @@ std::string TakeField(std::string_view& input) {
 }
 
 void CheckValues(std::string_view input) {
+  if (input.empty()) return;
+  const auto pick = static_cast<unsigned char>(input[0]);
+  input.remove_prefix(1);
+  const tandrel::RegFileForm form{pick % 3 == 0   ? tandrel::RegFileEncoding::Utf8
+                                  : pick % 3 == 1 ? tandrel::RegFileEncoding::Utf16Le
+                                                  : tandrel::RegFileEncoding::Cp932,
+                                  (pick & 4) != 0, (pick & 8) != 0};
   tandrel::RegValueMap values;
   while (!input.empty()) {
     std::string name = TakeField(input);
@@ -60,7 +75,7 @@ void CheckValues(std::string_view input) {
     if (name.find('\n') != std::string::npos) continue;  // a name the form cannot carry
     values[name] = tandrel::RegValue{type, data};
   }
-  const std::string written = tandrel::SerializeRegFile(values, kKey);
+  const std::string written = tandrel::SerializeRegFile(values, kKey, form);
   tandrel::RegValueMap again;
   std::string error;
   if (!tandrel::ParseRegFile(written, kKey, again, error))
