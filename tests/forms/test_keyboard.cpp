@@ -178,6 +178,7 @@ void KeyboardTest::enterDescendsLikeADoubleClick() {
   QFETCH(QString, folderAfter);
   QFETCH(QStringList, messages);
   Panes p;
+  p.program.platform.AddFile("C:\\Up\\Sub\\inner.txt");
   QVERIFY(p.Start());
   TfrmMain& w = *p.w;
   SelectWithFocus(w.ListView1, name.toStdString());
@@ -193,6 +194,11 @@ void KeyboardTest::enterDescendsLikeADoubleClick() {
   QCOMPARE(shown, messages);
   QVERIFY(w.isEnabled());
   QCOMPARE(w.ActiveControl(), w.ListView1);
+  if (folderAfter.endsWith(QStringLiteral("Sub\\"))) {
+    // The list keeps the focus and shows a focus entry on the new folder's first entry.
+    QCOMPARE(w.ListView1->CurrentView()->currentIndex().row(), 0);
+    QCOMPARE(w.ListView1->Items().Selected(), -1);
+  }
 }
 
 void KeyboardTest::tabGoesRoundThePanePartsInOrder() {
