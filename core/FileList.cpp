@@ -12,8 +12,14 @@ namespace tandrel {
 const char* const kFolderLabel = "ﾌｧｲﾙ ﾌｫﾙﾀﾞ";
 
 const char* const kUnknownTimeText = "----/--/-- --:--:--";
+const char* const kUnreadableSizeText = "?";
+// "????/??/?? ??:??:??", escaped so that no two question marks start a trigraph.
+const char* const kUnreadableTimeText = "?\?\?\?/?\?/?\? ?\?:?\?:?\?";
 
 namespace {
+
+// Kept beside the attribute bits of a found entry: its details could not be read.
+constexpr std::uint32_t kDetailsUnknownBit = 0x80000000u;
 
 // The two digits of every number from 0 to 99.
 constexpr char kTwoDigits[] =
@@ -257,8 +263,9 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   while (search->FindNext(rec)) {
     const std::string& name = rec.Name;
     if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
-    found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()), rec.Attr,
-                           rec.Size, rec.Time});
+    found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()),
+                           rec.Attr | (rec.DetailsUnknown ? kDetailsUnknownBit : 0u), rec.Size,
+                           rec.Time});
     names_ += name;
     if (rec.Attr & faDirectory) ++folders_;
     // The next search entry costs a system call, which stalls a store that misses the cache;
@@ -362,11 +369,15 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
     if (k + 8 < n) __builtin_prefetch(names_.data() + found_[order_[k + 8]].nameOffset);
     const Found& f = found_[order_[k]];
     const bool folder = (f.attr & faDirectory) != 0;
+    const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
     entries.emplace_back(
         std::string(names_.data() + f.nameOffset, f.nameLength),
-        folder ? std::string(kFolderLabel) : std::string(sizeText, PutSizeText(f.size, sizeText)),
-        std::string(timeText, offset.Format(f.time, timeText)), folder ? ekFolder : ekFile,
-        cmNone);
+        folder    ? std::string(kFolderLabel)
+        : unknown ? std::string(kUnreadableSizeText)
+                  : std::string(sizeText, PutSizeText(f.size, sizeText)),
+        unknown ? std::string(kUnreadableTimeText)
+                : std::string(timeText, offset.Format(f.time, timeText)),
+        folder ? ekFolder : ekFile, cmNone);
   }
   names_ = {};
   found_ = {};

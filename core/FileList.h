@@ -19,6 +19,12 @@ extern const char* const kFolderLabel;
 // all of them, so such a file counts as older than any file with a real time.
 extern const char* const kUnknownTimeText;
 
+// The size and time texts of an entry whose details could not be read (the folder may be read
+// but not searched): no size and no time are made up for it, and the marking gives such a file
+// no verdict against its namesake.
+extern const char* const kUnreadableSizeText;
+extern const char* const kUnreadableTimeText;
+
 // "%dKB" of the size in kilobytes rounded up, computed in 64 bits: 0 and 1 byte give 1KB,
 // 1025 bytes 2KB, 3 GiB 3145728KB. Sizes below one byte cannot occur and also give 1KB.
 std::string SizeText(std::int64_t size);

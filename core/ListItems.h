@@ -24,6 +24,10 @@ struct TListItem {
   std::string SubItem1;  // time text
   int Data = ekFile;     // EntryKind
   int ImageIndex = cmNone;  // CompareMark
+  // Position of the namesake in the other list, as the last marking paired them; -1 for none.
+  // Commands build the other folder's path from that entry's own name, which on a file system
+  // that tells case apart may differ from this one's.
+  int Namesake = -1;
 };
 
 class ListItems {
@@ -48,6 +52,7 @@ class ListItems {
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
   void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
+  void SetNamesake(std::size_t i, int other) { items_[i].Namesake = other; }
   void NotifyMarksChanged();
 
   // Index of the selected entry, or -1.

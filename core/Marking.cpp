@@ -1,6 +1,10 @@
 #include "core/Marking.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/FileList.h"
 
 namespace tandrel {
 
@@ -18,11 +22,128 @@ int CompareTimeTexts(const std::string& upper, const std::string& lower) {
   return (c > 0) - (c < 0);
 }
 
-std::size_t FirstFile(const ListItems& items) {
-  std::size_t i = 0;
-  while (i < items.Count() && items[i].Data == ekFolder) ++i;
-  return i;
+// The files of a list in the order of the name comparison. The list order upper-cases with
+// the locale, the name comparison folds a-z alone; where the two disagree (names with other
+// letters), the walk follows its own order, so that no pair of namesakes is passed by. Most
+// lists are already in that order, which one pass tells.
+std::vector<std::uint32_t> WalkOrder(const ListItems& items) {
+  std::vector<std::uint32_t> files;
+  files.reserve(items.Count());
+  bool ordered = true;
+  for (std::size_t k = 0; k < items.Count(); ++k) {
+    if (items[k].Data == ekFolder) continue;
+    if (!files.empty() && ordered && CompareNames(items[files.back()].Caption, items[k].Caption) > 0)
+      ordered = false;
+    files.push_back(static_cast<std::uint32_t>(k));
+  }
+  if (!ordered)
+    std::stable_sort(files.begin(), files.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return CompareNames(items[a].Caption, items[b].Caption) < 0;
+    });
+  return files;
 }
+
+class Walk {
+ public:
+  Walk(ListItems& upper, ListItems& lower) : upper_(upper), lower_(lower) {}
+
+  void Run() {
+    const std::vector<std::uint32_t> u = WalkOrder(upper_);
+    const std::vector<std::uint32_t> l = WalkOrder(lower_);
+    std::size_t i = 0, j = 0;
+    while (i < u.size() && j < l.size()) {
+      const int byName = CompareNames(upper_[u[i]].Caption, lower_[l[j]].Caption);
+      if (byName < 0) {
+        Alone(upper_, u[i++]);
+      } else if (byName > 0) {
+        Alone(lower_, l[j++]);
+      } else {
+        const std::size_t i2 = GroupEnd(upper_, u, i);
+        const std::size_t j2 = GroupEnd(lower_, l, j);
+        if (i2 - i == 1 && j2 - j == 1)
+          Pair(u[i], l[j]);
+        else
+          PairGroup(u.data() + i, i2 - i, l.data() + j, j2 - j);
+        i = i2;
+        j = j2;
+      }
+    }
+    for (; i < u.size(); ++i) Alone(upper_, u[i]);
+    for (; j < l.size(); ++j) Alone(lower_, l[j]);
+  }
+
+ private:
+  // The end of the run of names that compare equal to the one at `k` (more than one only where
+  // a file system tells case apart: README and Readme side by side).
+  static std::size_t GroupEnd(const ListItems& items, const std::vector<std::uint32_t>& order,
+                              std::size_t k) {
+    std::size_t end = k + 1;
+    while (end < order.size() && CompareNames(items[order[k]].Caption, items[order[end]].Caption) == 0)
+      ++end;
+    return end;
+  }
+
+  static void Alone(ListItems& items, std::uint32_t k) {
+    items.SetImageIndex(k, cmNoNamesake);
+    items.SetNamesake(k, -1);
+  }
+
+  void Pair(std::uint32_t i, std::uint32_t j) {
+    upper_.SetNamesake(i, static_cast<int>(j));
+    lower_.SetNamesake(j, static_cast<int>(i));
+    const std::string& upperTime = upper_[i].SubItem1;
+    const std::string& lowerTime = lower_[j].SubItem1;
+    if (upperTime == kUnreadableTimeText || lowerTime == kUnreadableTimeText) {
+      // Nothing is known of one of the two: no verdict, so that no command takes one as given.
+      upper_.SetImageIndex(i, cmNone);
+      lower_.SetImageIndex(j, cmNone);
+      return;
+    }
+    switch (CompareTimeTexts(upperTime, lowerTime)) {
+      case -1:
+        upper_.SetImageIndex(i, cmOlder);
+        lower_.SetImageIndex(j, cmNewer);
+        break;
+      case 0:
+        upper_.SetImageIndex(i, cmSame);
+        lower_.SetImageIndex(j, cmSame);
+        break;
+      default:
+        upper_.SetImageIndex(i, cmNewer);
+        lower_.SetImageIndex(j, cmOlder);
+        break;
+    }
+  }
+
+  // Names equal under the comparison on both sides: the same bytes pair first, then the rest
+  // in order; whatever is left over has no namesake.
+  void PairGroup(const std::uint32_t* u, std::size_t nu, const std::uint32_t* l, std::size_t nl) {
+    std::vector<bool> upperPaired(nu), lowerPaired(nl);
+    for (std::size_t a = 0; a < nu; ++a)
+      for (std::size_t b = 0; b < nl; ++b)
+        if (!lowerPaired[b] && upper_[u[a]].Caption == lower_[l[b]].Caption) {
+          Pair(u[a], l[b]);
+          upperPaired[a] = lowerPaired[b] = true;
+          break;
+        }
+    std::size_t b = 0;
+    for (std::size_t a = 0; a < nu; ++a) {
+      if (upperPaired[a]) continue;
+      while (b < nl && lowerPaired[b]) ++b;
+      if (b == nl) {
+        Alone(upper_, u[a]);
+        continue;
+      }
+      Pair(u[a], l[b]);
+      lowerPaired[b] = true;
+    }
+    for (b = 0; b < nl; ++b)
+      if (!lowerPaired[b]) Alone(lower_, l[b]);
+  }
+
+  ListItems& upper_;
+  ListItems& lower_;
+};
 
 }  // namespace
 
@@ -40,42 +161,8 @@ int CompareNames(const std::string& upper, const std::string& lower) {
 }
 
 void MarkListPair(ListItems& upper, ListItems& lower) {
-  const std::size_t upperCount = upper.Count();
-  const std::size_t lowerCount = lower.Count();
-  if (upperCount == 0 && lowerCount == 0) return;
-
-  std::size_t i = FirstFile(upper);
-  std::size_t j = FirstFile(lower);
-  while (i < upperCount && j < lowerCount) {
-    const int byName = CompareNames(upper[i].Caption, lower[j].Caption);
-    if (byName < 0) {
-      upper.SetImageIndex(i++, cmNoNamesake);
-    } else if (byName > 0) {
-      lower.SetImageIndex(j++, cmNoNamesake);
-    } else {
-      switch (CompareTimeTexts(upper[i].SubItem1, lower[j].SubItem1)) {
-        case -1:
-          upper.SetImageIndex(i, cmOlder);
-          lower.SetImageIndex(j, cmNewer);
-          break;
-        case 0:
-          upper.SetImageIndex(i, cmSame);
-          lower.SetImageIndex(j, cmSame);
-          break;
-        case 1:
-          upper.SetImageIndex(i, cmNewer);
-          lower.SetImageIndex(j, cmOlder);
-          break;
-        default:
-          break;
-      }
-      ++i;
-      ++j;
-    }
-  }
-  for (; i < upperCount; ++i) upper.SetImageIndex(i, cmNoNamesake);
-  for (; j < lowerCount; ++j) lower.SetImageIndex(j, cmNoNamesake);
-
+  if (upper.Count() == 0 && lower.Count() == 0) return;
+  Walk(upper, lower).Run();
   upper.NotifyMarksChanged();
   lower.NotifyMarksChanged();
 }

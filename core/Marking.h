@@ -13,9 +13,12 @@ namespace tandrel {
 // ends first is the smaller. Returns -1, 0 or +1.
 int CompareNames(const std::string& upper, const std::string& lower);
 
-// Gives every file of both lists (both in list order) its mark in one merge walk: cmSame,
-// cmNewer, cmOlder by the time texts of the namesakes, cmNoNamesake without one. Folders keep
-// their marks. Each list is notified once; two empty lists are left alone.
+// Gives every file of both lists its mark in one merge walk: cmSame, cmNewer, cmOlder by the
+// time texts of the namesakes, cmNoNamesake without one, and records each file's namesake.
+// Where one folder holds several names that compare equal, a name with the very same bytes on
+// the other side is its namesake first. A file whose details (or whose namesake's) could not be
+// read gets no verdict (cmNone). Folders keep their marks. Each list is notified once; two
+// empty lists are left alone.
 void MarkListPair(ListItems& upper, ListItems& lower);
 
 }  // namespace tandrel

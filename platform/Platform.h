@@ -47,6 +47,9 @@ struct SearchRec {
   std::uint32_t Attr = 0;  // fa* bits
   std::int64_t Size = 0;   // full 64-bit size in bytes
   FileTime Time = 0;       // last write, universal time
+  // The entry is there but its details (kind, size, time) could not be read, for example in
+  // a folder that may be read but not searched. Size and Time are then 0 and mean nothing.
+  bool DetailsUnknown = false;
 };
 
 // An open file search; destroying it ends the search.

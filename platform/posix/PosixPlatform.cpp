@@ -37,14 +37,12 @@ PosixPlatform::PosixPlatform(std::vector<DriveEntry> drives, std::string systemD
   }
   std::sort(drives_.begin(), drives_.end(),
             [](const DriveEntry& a, const DriveEntry& b) { return a.Letter < b.Letter; });
-  upperLocale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   collateLocale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", locale_t{});
   if (!collateLocale_)
     collateLocale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C.UTF-8", locale_t{});
 }
 
 PosixPlatform::~PosixPlatform() {
-  if (upperLocale_) ::freelocale(upperLocale_);
   if (collateLocale_) ::freelocale(collateLocale_);
 }
 

@@ -131,7 +131,6 @@ class PosixPlatform : public Platform {
   bool utcOffsetKnown_ = false;
 
   // Locales made once: simple upper-casing of Unicode, and the user's collation.
-  locale_t upperLocale_{};
   locale_t collateLocale_{};
 };
 

@@ -63,6 +63,7 @@ class PosixFileSearch : public FileSearch {
       std::uint32_t attr = 0;
       std::int64_t size = 0;
       FileTime time = 0;
+      bool unknown = false;
       if (::fstatat(fd_, hostName, &st, 0) == 0 ||
           ::fstatat(fd_, hostName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link is described by what it points to; a dangling one by the link itself.
@@ -73,8 +74,9 @@ class PosixFileSearch : public FileSearch {
                                 static_cast<std::int64_t>(st.st_mtim.tv_nsec));
       } else if (errno == ENOENT) {
         continue;  // removed since the folder was read
-      } else if (entry->d_type == DT_DIR) {
-        attr |= faDirectory;  // cannot be looked at: what the folder itself says
+      } else {
+        unknown = true;  // cannot be looked at: only what the folder itself says
+        if (entry->d_type == DT_DIR) attr |= faDirectory;
       }
       if (!(attr & faDirectory)) attr |= faArchive;
       if (hostName[0] == '.') attr |= faHidden;
@@ -84,6 +86,7 @@ class PosixFileSearch : public FileSearch {
       rec.Attr = attr;
       rec.Size = size;
       rec.Time = time;
+      rec.DetailsUnknown = unknown;
       return true;
     }
     return false;

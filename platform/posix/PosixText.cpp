@@ -2,6 +2,8 @@
 #include <string.h>
 #include <wctype.h>
 
+#include "platform/posix/PosixText.h"
+
 #include "platform/Utf8.h"
 #include "platform/posix/PosixPlatform.h"
 
@@ -15,7 +17,11 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
 
-std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
+namespace posix {
+
+std::string UpperCaseUtf8(const std::string& text) {
+  // Made once and kept for the life of the process.
+  static const locale_t upperLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
@@ -32,7 +38,7 @@ std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
       ++pos;
       continue;
     }
-    const wint_t upper = upperLocale_ ? ::towupper_l(codePoint, upperLocale_) : codePoint;
+    const wint_t upper = upperLocale ? ::towupper_l(codePoint, upperLocale) : codePoint;
     if (upper != codePoint && IsUsableCodePoint(upper))
       utf8::Append(out, static_cast<char32_t>(upper));
     else
@@ -40,6 +46,12 @@ std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
     pos += length;
   }
   return out;
+}
+
+}  // namespace posix
+
+std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
+  return posix::UpperCaseUtf8(text);
 }
 
 std::string PosixPlatform::CollationKey(const std::string& text) {

@@ -24,6 +24,7 @@ struct DiskEntry {
   FileTime time = 0;
   bool folder = false;
   std::int64_t size = 0;
+  bool unreadable = false;  // the search cannot read its details
 };
 
 // Two folders C:\U\ and C:\L\ of the fake disk, listed and marked as the two panes are.
@@ -37,7 +38,7 @@ class MarkingTest : public ::testing::Test {
       if (s.folder)
         fake.AddFolder(folder + "\\" + s.name, faDirectory, s.time);
       else
-        fake.AddFile(folder + "\\" + s.name, s.size, s.time);
+        fake.AddFile(folder + "\\" + s.name, s.size, s.time).detailsUnknown = s.unreadable;
     }
   }
 
@@ -127,6 +128,21 @@ TEST_F(MarkingTest, Walk) {
        {{"b.txt", cmNoNamesake}, {"c.txt", cmSame}, {"d.txt", cmNoNamesake}}},
       {"case of ASCII letters", {{"README.TXT", t0703}}, {{"readme.txt", t0708}},
        {{"README.TXT", cmOlder}}, {{"readme.txt", cmNewer}}},
+      {"letters beyond a-z: the list order and the name comparison disagree",
+       {{"\xC3\xBC" "ber.txt", t0703}, {"\xC3\x9C" "bung.txt", t0703}},
+       {{"\xC3\xBC" "ber.txt", t0703}, {"\xC3\x9C" "bung.txt", t0708}},
+       {{"\xC3\xBC" "ber.txt", cmSame}, {"\xC3\x9C" "bung.txt", cmOlder}},
+       {{"\xC3\xBC" "ber.txt", cmSame}, {"\xC3\x9C" "bung.txt", cmNewer}}},
+      {"names equal but for case on one side: the same bytes pair first",
+       {{"README", t0703}, {"Readme", t0708}}, {{"Readme", t0708}},
+       {{"README", cmNoNamesake}, {"Readme", cmSame}}, {{"Readme", cmSame}}},
+      // Otherwise they pair in list order, which puts equal names in the order of their bytes.
+      {"names equal but for case on both sides, none the same bytes",
+       {{"README", t0703}, {"Readme", t0708}}, {{"readme", t0708}, {"reADME", t0703}},
+       {{"README", cmSame}, {"Readme", cmSame}}, {{"reADME", cmSame}, {"readme", cmSame}}},
+      {"details that cannot be read give no verdict", {{"a", t0703, false, 0, true}, {"b", t0703}},
+       {{"a", t0708}, {"b", t0703, false, 0, true}},
+       {{"a", cmNone}, {"b", cmNone}}, {{"a", cmNone}, {"b", cmNone}}},
       {"names that are not UTF-8", {{"\xFF\xFE.bin", t0703}, {"\xC3(", t0703}},
        {{"\xFF\xFE.BIN", t0703}, {"\xC3(", t0708}},
        {{"\xC3(", cmOlder}, {"\xFF\xFE.bin", cmSame}},
@@ -140,6 +156,24 @@ TEST_F(MarkingTest, Walk) {
     EXPECT_EQ(MarksOf(upper), c.upperMarks);
     EXPECT_EQ(MarksOf(lower), c.lowerMarks);
   }
+}
+
+TEST_F(MarkingTest, EachFileKnowsItsNamesake) {
+  FillAndMark({{"Report.txt", t0703}, {"a", t0703}, {"README", t0703}, {"Readme", t0703}},
+              {{"report.txt", t0708}, {"b", t0703}, {"Readme", t0703}});
+  const auto namesakeOf = [](const ListItems& items, const ListItems& other, const std::string& name) {
+    for (const auto& item : items.Items())
+      if (item.Caption == name)
+        return item.Namesake < 0 ? std::string("-")
+                                 : other[static_cast<std::size_t>(item.Namesake)].Caption;
+    return std::string("not listed");
+  };
+  EXPECT_EQ(namesakeOf(upper, lower, "Report.txt"), "report.txt");
+  EXPECT_EQ(namesakeOf(lower, upper, "report.txt"), "Report.txt");
+  EXPECT_EQ(namesakeOf(upper, lower, "Readme"), "Readme");
+  EXPECT_EQ(namesakeOf(upper, lower, "README"), "-");
+  EXPECT_EQ(namesakeOf(upper, lower, "a"), "-");
+  EXPECT_EQ(namesakeOf(lower, upper, "b"), "-");
 }
 
 TEST_F(MarkingTest, Cp932NamesFoldByteByByte) {

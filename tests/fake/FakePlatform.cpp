@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/posix/PosixText.h"
+
 namespace tandrel {
 
 namespace {
@@ -268,7 +270,12 @@ std::unique_ptr<FileSearch> FakePlatform::FindFirst(const std::string& pattern,
     found.push_back(SearchRec{"..", faDirectory, 0, dir->time});
   }
   for (const auto& c : dir->children)
-    if (pass(c->attr)) found.push_back(SearchRec{c->name, c->attr, c->IsFolder() ? 0 : c->size, c->time});
+    if (pass(c->attr)) {
+      if (c->detailsUnknown)
+        found.push_back(SearchRec{c->name, c->attr, 0, 0, true});
+      else
+        found.push_back(SearchRec{c->name, c->attr, c->IsFolder() ? 0 : c->size, c->time});
+    }
   return std::make_unique<FakeSearch>(std::move(found));
 }
 
@@ -291,7 +298,8 @@ FileTime FakePlatform::FileTimeToLocalFileTime(FileTime utc) {
 }
 
 std::string FakePlatform::AnsiUpperCase(const std::string& text) {
-  return FoldCase(text, codePage_ == CodePage::Cp932);
+  // Under UTF-8 every letter is upper-cased, as the real layer does.
+  return codePage_ == CodePage::Cp932 ? FoldCase(text, true) : posix::UpperCaseUtf8(text);
 }
 
 std::string FakePlatform::CollationKey(const std::string& text) {
@@ -357,7 +365,7 @@ bool FakePlatform::CopyFile(const std::string& source, const std::string& target
   if (Entry* old = parent->Child(leaf); old && (old->IsFolder() || (old->attr & faReadOnly)))
     return false;
   if (src == parent->Child(leaf)) return true;
-  const Entry copy = {leaf, src->attr, src->size, src->time, src->contents, {}};
+  const Entry copy = {leaf, src->attr, src->size, src->time, src->contents, false, {}};
   AddFile(target, copy.size, copy.time, copy.attr, copy.contents);
   return true;
 }

@@ -28,6 +28,7 @@ class FakePlatform : public Platform {
     std::int64_t size = 0;
     FileTime time = 0;
     std::string contents;
+    bool detailsUnknown = false;  // the search cannot read its kind, size and time
     std::vector<std::unique_ptr<Entry>> children;  // in search order
     bool IsFolder() const { return (attr & faDirectory) != 0; }
     Entry* Child(const std::string& childName) const;

@@ -168,6 +168,32 @@ TEST_F(FileSearchTest, FolderWithoutReadPermissionGivesNoSearch) {
             "");
 }
 
+TEST_F(FileSearchTest, EntriesOfAFolderThatCannotBeSearchedHaveNoMadeUpDetails) {
+  WriteBytes(Host("list/sub/inside.txt"), "12345");
+  ASSERT_EQ(::mkdir(Host("list/sub/deeper").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Host("list/sub").c_str(), 0444), 0);  // names may be read, details not
+  posixtest::GiveToUnprivilegedUser(root_.Path());
+  EXPECT_EQ(posixtest::RunUnprivileged([&]() -> std::string {
+              std::string failures;
+              std::set<std::string> names;
+              auto search = platform_.FindFirst("C:\\list\\sub\\*.*", faAnyFile);
+              if (!search) return "no search";
+              SearchRec rec;
+              while (search->FindNext(rec)) {
+                names.insert(rec.Name);
+                if (!rec.DetailsUnknown || rec.Size != 0 || rec.Time != 0)
+                  failures += rec.Name + " has details; ";
+                const bool folder = (rec.Attr & faDirectory) != 0;
+                if (folder != (rec.Name == "deeper" || rec.Name == "." || rec.Name == ".."))
+                  failures += rec.Name + " is of the wrong kind; ";
+              }
+              if (names != std::set<std::string>{".", "..", "deeper", "inside.txt"})
+                failures += "names missing";
+              return failures;
+            }),
+            "");
+}
+
 TEST_F(FileSearchTest, SizeAndTimeAreExact) {
   // A sparse file of 3 GiB and one byte: the size does not fit in 32 bits.
   const std::string big = Host("list/big.bin");
