@@ -4,6 +4,17 @@
 
 namespace tandrel {
 
+namespace {
+
+// Whether the output holds a line in which the compare command complains ("diff: ...").
+bool HasComplaint(const std::string& output) {
+  const std::string prefix = std::string(kCompareCommandName) + ": ";
+  return output.compare(0, prefix.size(), prefix) == 0 ||
+         output.find("\n" + prefix) != std::string::npos;
+}
+
+}  // namespace
+
 std::string CompareCommandLine(bool ntFamily, const std::string& upperPath,
                                const std::string& lowerPath, const std::string& outputPath) {
   std::string line = ntFamily ? "cmd.exe" : "command.com";
@@ -34,16 +45,20 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
     return std::nullopt;
   };
 
-  const std::string upperPath = panes.folder1 + selected->Caption;
-  const std::string lowerPath = panes.folder2 + selected->Caption;
+  // Each side's path names that side's own file: the namesake may differ in case.
+  const std::string& namesake = NamesakeName(*selected, upperActs ? panes.list2 : panes.list1);
+  const std::string upperPath = panes.folder1 + (upperActs ? selected->Caption : namesake);
+  const std::string lowerPath = panes.folder2 + (upperActs ? namesake : selected->Caption);
   const bool ntFamily = platform.GetVersionPlatformId() == VER_PLATFORM_WIN32_NT;
   if (!ntFamily &&
       CompareCommandLine(ntFamily, upperPath, lowerPath, outputPath).size() > kOldFamilyCommandLimit)
     return fail(kPathTooDeepMessage);
 
-  if (const int error = platform.RunCompare(upperPath, lowerPath, outputPath); error != 0) {
+  const CompareRun run = platform.RunCompare(upperPath, lowerPath, outputPath);
+  if (run.notFiles) return fail(kCompareFailedMessage);
+  if (run.startError != 0) {
     char message[128];
-    std::snprintf(message, sizeof message, kCompareStartFailedFormat, error);
+    std::snprintf(message, sizeof message, kCompareStartFailedFormat, run.startError);
     return fail(message);
   }
 
@@ -56,6 +71,10 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
     case ReadResult::NoMemory:
       return fail(kNoMemoryMessage);
   }
+  // In trouble the command says why on a line of its own; trouble without a word means the
+  // output could not be written whole (a full disk), and a part must not pass for the whole.
+  if (run.exitStatus == kCompareTroubleStatus && !HasComplaint(output))
+    return fail(kCompareFailedMessage);
   platform.DeleteFile(outputPath);
   output.resize(output.find('\0') == std::string::npos ? output.size() : output.find('\0'));
   return output;

@@ -14,6 +14,10 @@ inline constexpr const char* kCompareFailedMessage = "比較に失敗しまし�
 inline constexpr const char* kCompareStartFailedFormat = "比較に失敗しました． code=%d";
 inline constexpr const char* kNoMemoryMessage = "メモリを確保できません．";
 inline constexpr const char* kTempFilePrefix = "Tdl";
+// The compare command's name, which begins each of its complaints, and its exit status for
+// trouble (a file it could not read, output it could not write).
+inline constexpr const char* kCompareCommandName = "diff";
+inline constexpr int kCompareTroubleStatus = 2;
 // The older system family runs commands of at most this many bytes.
 inline constexpr std::size_t kOldFamilyCommandLimit = 136;
 

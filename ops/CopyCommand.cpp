@@ -5,9 +5,34 @@
 
 namespace tandrel {
 
+namespace {
+
+// Whether the target, as it is on disk now, is newer than the source, the way the marks
+// compare (time texts in local time). A target whose details cannot be read may be newer.
+// Only a target that exists can be lost, so a missing one never is.
+bool TargetIsNewerNow(Platform& platform, const std::string& source, const std::string& target) {
+  SearchRec targetDetails, sourceDetails;
+  if (!platform.GetFileDetails(target, targetDetails)) return false;
+  if (!platform.GetFileDetails(source, sourceDetails)) return false;  // the copy will fail
+  if (targetDetails.DetailsUnknown || sourceDetails.DetailsUnknown) return true;
+  return TimeText(platform, targetDetails.Time) > TimeText(platform, sourceDetails.Time);
+}
+
+}  // namespace
+
+const std::string& NamesakeName(const TListItem& file, const ListItems& other) {
+  if (file.Namesake >= 0 && static_cast<std::size_t>(file.Namesake) < other.Count()) {
+    const TListItem& namesake = other[static_cast<std::size_t>(file.Namesake)];
+    if (namesake.Data == ekFile && CompareNames(namesake.Caption, file.Caption) == 0)
+      return namesake.Caption;
+  }
+  return file.Caption;
+}
+
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
                   bool upperActs, const PanePair& panes) {
   ListItems& acting = upperActs ? panes.list1 : panes.list2;
+  const ListItems& other = upperActs ? panes.list2 : panes.list1;
   const std::string& nearFolder = upperActs ? panes.folder1 : panes.folder2;
   const std::string& farFolder = upperActs ? panes.folder2 : panes.folder1;
   const TListItem* selected = acting.SelectedItem();
@@ -19,8 +44,9 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand c
     return;
   }
 
+  // The far path names the namesake itself, which may differ from this name in case.
   const std::string nearPath = nearFolder + selected->Caption;
-  const std::string farPath = farFolder + selected->Caption;
+  const std::string farPath = farFolder + NamesakeName(*selected, other);
   const int mark = selected->ImageIndex;
   acting.SetSelected(-1);
 
@@ -29,22 +55,36 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand c
   const std::string& source = outward ? nearPath : farPath;
   const std::string& target = outward ? farPath : nearPath;
 
-  const bool olderOverNewer = outward ? mark == cmOlder : mark == cmNewer;
+  // The mark is as old as the last listing: the files as they are now may also say that an
+  // older file would replace a newer one.
+  const bool olderOverNewer = (outward ? mark == cmOlder : mark == cmNewer) ||
+                              TargetIsNewerNow(platform, source, target);
   if (olderOverNewer && messages.MessageBox(kOverwriteNewerQuestion, MB_OKCANCEL) == IDCANCEL)
     return;
 
+  bool copied;
   if (toTrashFirst) {
     if (platform.GetDriveType(target.substr(0, 3)) != DRIVE_FIXED) {
       messages.MessageBox(kNotFixedDriveMessage, MB_OK);
       return;
     }
-    if (!platform.MoveToRecycleBin(target)) {
-      messages.MessageBox(kTrashFailedMessage, MB_OK);
-      return;
+    // The whole copy is made first, so that a copy that cannot be made sends nothing to the
+    // trash; then the old file goes to the trash, and the copy takes its place.
+    std::unique_ptr<PreparedCopy> copy = platform.PrepareCopy(source, target);
+    if (copy) {
+      if (!platform.MoveToRecycleBin(copy->ReplacedPath())) {
+        copy.reset();  // removes the temporary copy
+        messages.MessageBox(kTrashFailedMessage, MB_OK);
+        return;
+      }
+      copied = copy->Commit();
+    } else {
+      copied = false;
     }
+  } else {
+    copied = platform.CopyFile(source, target);
   }
-
-  if (!platform.CopyFile(source, target)) messages.MessageBox(kCopyFailedMessage, MB_OK);
+  if (!copied) messages.MessageBox(kCopyFailedMessage, MB_OK);
 
   FillFileList(platform, panes.folder1, panes.list1);
   FillFileList(platform, panes.folder2, panes.list2);

@@ -34,6 +34,11 @@ struct PanePair {
   const std::string& folder2;
 };
 
+// The name of a file's namesake in the other list, as that list shows it (on a file system
+// that tells case apart it may differ from the file's own); the file's own name where the last
+// marking paired it with none.
+const std::string& NamesakeName(const TListItem& file, const ListItems& other);
+
 // Runs one copy command on the selected file of the acting list (the upper list when
 // `upperActs`), then refills and re-marks both lists.
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,

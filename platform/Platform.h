@@ -60,6 +60,26 @@ class FileSearch {
   virtual bool FindNext(SearchRec& rec) = 0;
 };
 
+// A complete copy of a file, written into a temporary file beside its target and not yet in
+// its place. Destroying it before Commit removes the temporary file.
+class PreparedCopy {
+ public:
+  virtual ~PreparedCopy() = default;
+  // The drive path of the file the copy replaces (where a link leads, for a target that is a
+  // link); it need not exist.
+  virtual const std::string& ReplacedPath() const = 0;
+  // Renames the copy over the replaced file in one step. Refuses (false) when a file is there
+  // with the read-only attribute, or one of another kind; the temporary file is then removed.
+  virtual bool Commit() = 0;
+};
+
+// How a run of the compare command went.
+struct CompareRun {
+  int startError = 0;     // non-zero: the command could not start (the error number)
+  bool notFiles = false;  // a path leads to something other than a plain file: nothing ran
+  int exitStatus = 0;     // the command's exit status: 0 same, 1 different, 2 trouble
+};
+
 // Outcome of reading a whole file into memory.
 enum class ReadResult { Ok, CannotOpen, NoMemory };
 
@@ -101,9 +121,20 @@ class Platform {
   virtual std::string DisplayText(const std::string& bytes) = 0;
 
   // --- files ---------------------------------------------------------------------------------
-  // Copies contents, permission bits and modification time, replacing an existing target
-  // atomically. On failure the old target is intact and no temporary file remains.
-  virtual bool CopyFile(const std::string& source, const std::string& target) = 0;
+  // The details of one file or folder as a search would give them (the name is left empty);
+  // a link is described by what it points to. False when there is nothing at `path`.
+  virtual bool GetFileDetails(const std::string& path, SearchRec& details) = 0;
+  // Writes a whole copy of `source` (contents, permission bits, modification time) into a new
+  // temporary file beside the file that `target` names, without touching the target; nullptr
+  // when that cannot be done. A target that is a link is not replaced: the file it points to
+  // is. A source that changes size while it is read gives no copy.
+  virtual std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
+                                                    const std::string& target) = 0;
+  // PrepareCopy, then Commit: on failure the old target is intact and no temporary file remains.
+  bool CopyFile(const std::string& source, const std::string& target) {
+    const std::unique_ptr<PreparedCopy> copy = PrepareCopy(source, target);
+    return copy && copy->Commit();
+  }
   // Moves one file into the desktop's trash, restorable from there.
   virtual bool MoveToRecycleBin(const std::string& path) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
@@ -119,10 +150,10 @@ class Platform {
   virtual unsigned GetVersionPlatformId() = 0;
   // Runs the system's compare command on the two files with its standard output and standard
   // error going into `outputPath`, and waits for it to end. The files are passed as separate
-  // arguments, never through a shell. Returns 0 when the command ran, or the error number
-  // when it could not start.
-  virtual int RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                         const std::string& outputPath) = 0;
+  // arguments, never through a shell. Nothing runs when either path leads to something other
+  // than a plain file (a named pipe would block the command for good).
+  virtual CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                                const std::string& outputPath) = 0;
 
   // --- settings ------------------------------------------------------------------------------
   // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),

@@ -148,10 +148,11 @@ std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& m
   return table;
 }
 
-bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major, minor);
-  char* real = ::realpath(link, nullptr);
+bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::string& sysRoot) {
+  char device_number[32];
+  std::snprintf(device_number, sizeof device_number, "%u:%u", major, minor);
+  const std::string link = sysRoot + "/dev/block/" + device_number;
+  char* real = ::realpath(link.c_str(), nullptr);
   if (!real) return false;
   std::string device = real;
   std::free(real);
@@ -166,7 +167,9 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor) {
 
 std::vector<DriveEntry> SystemDriveTable() {
   return DriveTableFromMounts(ParseMountInfo(ReadSmallFile("/proc/self/mountinfo")),
-                              CurrentUserName(), SysfsBlockDeviceIsRemovable);
+                              CurrentUserName(), [](unsigned major, unsigned minor) {
+                                return SysfsBlockDeviceIsRemovable(major, minor, "/sys");
+                              });
 }
 
 }  // namespace tandrel

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -30,7 +31,7 @@ bool CopyRangeByReading(int in, int out, off_t offset, off_t end, std::vector<ch
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return true;  // the source got shorter meanwhile
+    if (n == 0) return false;  // the source got shorter meanwhile: no copy
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(n)) {
       const ssize_t w = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n) - done,
@@ -57,7 +58,7 @@ bool CopyRange(int in, int out, off_t offset, off_t end, std::vector<char>& buff
       offset += n;
       continue;
     }
-    if (n == 0) return true;
+    if (n == 0) return false;  // the source got shorter meanwhile: no copy
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
         errno == EBADF || errno == EPERM) {
@@ -92,54 +93,124 @@ bool CopyContents(int in, int out, off_t size) {
   return ::ftruncate(out, size) == 0;
 }
 
+// A copy written into a hidden temporary file in the folder of the file it replaces.
+class PosixPreparedCopy : public PreparedCopy {
+ public:
+  PosixPreparedCopy(int dirFd, std::string name, std::string tempName, std::string replacedPath)
+      : dirFd_(dirFd),
+        name_(std::move(name)),
+        tempName_(std::move(tempName)),
+        replacedPath_(std::move(replacedPath)) {}
+  ~PosixPreparedCopy() override {
+    if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    ::close(dirFd_);
+  }
+  PosixPreparedCopy(const PosixPreparedCopy&) = delete;
+  PosixPreparedCopy& operator=(const PosixPreparedCopy&) = delete;
+
+  const std::string& ReplacedPath() const override { return replacedPath_; }
+
+  bool Commit() override {
+    if (tempName_.empty()) return false;
+    // The read-only attribute stops the replacement for every user, root too; and only a plain
+    // file is ever replaced (not a folder, not a link that appeared meanwhile).
+    struct stat existing;
+    const bool allowed = ::fstatat(dirFd_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0
+                             ? errno == ENOENT
+                             : S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) != 0;
+    const bool ok =
+        allowed && ::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) == 0;
+    if (ok)
+      ::fsync(dirFd_);
+    else
+      ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    tempName_.clear();
+    return ok;
+  }
+
+ private:
+  int dirFd_;
+  std::string name_;
+  std::string tempName_;  // empty once renamed or removed
+  std::string replacedPath_;
+};
+
+// The host path of the file a copy to `target` replaces: the target itself, or for a link the
+// file it leads to. No path for a link that leads nowhere.
+std::optional<std::string> ReplacedHostPath(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? std::optional(target) : std::nullopt;
+  if (!S_ISLNK(st.st_mode)) return target;
+  char* real = ::realpath(target.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
+}
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
-bool PosixPlatform::CopyFile(const std::string& source, const std::string& target) {
+std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& source,
+                                                         const std::string& target) {
   const auto from = HostPath(source);
   const auto to = HostPath(target);
-  if (!from || !to || to->back() == '/') return false;
+  if (!from || !to || to->back() == '/') return nullptr;
+  const auto replaced = ReplacedHostPath(*to);
+  if (!replaced) return nullptr;
+  const auto replacedPath = DrivePath(*replaced);
+  if (!replacedPath) return nullptr;
 
   // O_NONBLOCK: a named pipe must not hang the copy; it is refused below like any non-file.
   const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return false;
+  if (in < 0) return nullptr;
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
-    return false;
+    return nullptr;
   }
   std::string folder, name;
-  posix::SplitHostPath(*to, folder, name);
+  posix::SplitHostPath(*replaced, folder, name);
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
     ::close(in);
-    return false;
+    return nullptr;
   }
   struct stat existing;
-  if (::fstatat(dirFd, name.c_str(), &existing, 0) == 0 && existing.st_dev == st.st_dev &&
-      existing.st_ino == st.st_ino) {
-    // Source and target are one file: there is nothing to copy, and nothing may be lost.
+  const bool targetExists = ::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (targetExists && (!S_ISREG(existing.st_mode) ||
+                       (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino))) {
+    // Not a file to replace; or source and target are one file, where nothing may be lost.
     ::close(dirFd);
     ::close(in);
-    return false;
+    return nullptr;
   }
 
   std::string tempName;
   const int out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
   bool ok = out >= 0;
   if (ok) {
+    // The replaced file's owner and group stay where this process may keep them.
+    if (targetExists) (void)!::fchown(out, existing.st_uid, existing.st_gid);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = CopyContents(in, out, st.st_size) && ::fchmod(out, st.st_mode & 07777 & ~06000u) == 0 &&
-         ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    struct stat after;
+    ok = CopyContents(in, out, st.st_size) && ::fstat(in, &after) == 0 && SameStat(st, after) &&
+         ::fchmod(out, st.st_mode & 07777 & ~06000u) == 0 && ::futimens(out, times) == 0 &&
+         ::fsync(out) == 0;
     if (::close(out) != 0) ok = false;
-    if (ok) ok = ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0;
-    if (ok)
-      ::fsync(dirFd);
-    else
-      ::unlinkat(dirFd, tempName.c_str(), 0);
+    if (!ok) ::unlinkat(dirFd, tempName.c_str(), 0);
   }
-  ::close(dirFd);
   ::close(in);
-  return ok;
+  if (!ok) {
+    ::close(dirFd);
+    return nullptr;
+  }
+  return std::make_unique<PosixPreparedCopy>(dirFd, std::move(name), std::move(tempName),
+                                             *replacedPath);
 }
 
 bool PosixPlatform::MoveToRecycleBin(const std::string& path) {

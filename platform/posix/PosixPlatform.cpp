@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "platform/RegFileStore.h"
+#include "platform/posix/HostNames.h"
 
 namespace tandrel {
 
 namespace {
-
-// How a backslash inside a host name is shown: U+F05C, a private-use character.
-constexpr std::string_view kBackslashStandIn = "\xEF\x81\x9C";
 
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -91,14 +89,7 @@ std::optional<std::string> PosixPlatform::HostPath(const std::string& drivePath)
         component.find('\0') != std::string_view::npos)
       return std::nullopt;
     if (host.back() != '/') host += '/';
-    for (std::size_t i = 0; i < component.size();) {
-      if (component.compare(i, kBackslashStandIn.size(), kBackslashStandIn) == 0) {
-        host += '\\';
-        i += kBackslashStandIn.size();
-      } else {
-        host += component[i++];
-      }
-    }
+    posix::AppendHostName(host, component);
   }
   if (drivePath.back() == '\\' && host.back() != '/') host += '/';
   return host;
@@ -129,12 +120,7 @@ std::optional<std::string> PosixPlatform::DrivePath(const std::string& hostPath)
     if (component == "." || component == "..") return std::nullopt;
     if (!first) out += '\\';
     first = false;
-    for (char c : component) {
-      if (c == '\\')
-        out += kBackslashStandIn;
-      else
-        out += c;
-    }
+    posix::AppendShownName(out, component);
   }
   if (!first && hostPath.back() == '/') out += '\\';
   return out;

@@ -51,8 +51,9 @@ std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& m
 // DRIVE_RAMDISK, DRIVE_CDROM, DRIVE_REMOTE or DRIVE_FIXED.
 unsigned DriveTypeOfFsType(const std::string& fsType);
 
-// Reads /sys/dev/block/M:m (and the whole disk of a partition) for the removable flag.
-bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor);
+// Reads <sysRoot>/dev/block/M:m (and the whole disk of a partition) for the removable flag;
+// the system's is "/sys".
+bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::string& sysRoot);
 
 // The drive table of this machine, from /proc/self/mountinfo.
 std::vector<DriveEntry> SystemDriveTable();
@@ -83,7 +84,9 @@ class PosixPlatform : public Platform {
   std::size_t CharLength(const std::string& text, std::size_t pos) override;
   std::string DisplayText(const std::string& bytes) override;
 
-  bool CopyFile(const std::string& source, const std::string& target) override;
+  bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
+                                            const std::string& target) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override;
@@ -91,8 +94,8 @@ class PosixPlatform : public Platform {
   ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
 
   unsigned GetVersionPlatformId() override;
-  int RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                 const std::string& outputPath) override;
+  CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                        const std::string& outputPath) override;
 
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,15 +14,37 @@ extern char** environ;
 
 namespace tandrel {
 
-int PosixPlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                              const std::string& outputPath) {
+namespace {
+
+// Something is at `path` (after links), and it is not a plain file. A path with nothing there
+// is left to the command, which says so in its output.
+bool IsThereButNoFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+CompareRun PosixPlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                                     const std::string& outputPath) {
+  CompareRun run;
   const auto upper = HostPath(upperPath);
   const auto lower = HostPath(lowerPath);
   const auto output = HostPath(outputPath);
-  if (!upper || !lower || !output) return ENOENT;
+  if (!upper || !lower || !output) {
+    run.startError = ENOENT;
+    return run;
+  }
+  if (IsThereButNoFile(*upper) || IsThereButNoFile(*lower)) {
+    run.notFiles = true;
+    return run;
+  }
 
   const int fd = ::open(output->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    run.startError = errno;
+    return run;
+  }
 
   std::string program = "diff", unified = "--unified", identical = "--report-identical-files",
               endOfOptions = "--", first = *upper, second = *lower;
@@ -49,12 +72,16 @@ int PosixPlatform::RunCompare(const std::string& upperPath, const std::string& l
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   ::close(fd);
-  if (started != 0) return started;
+  if (started != 0) {
+    run.startError = started;
+    return run;
+  }
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return 0;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+  return run;
 }
 
 }  // namespace tandrel

@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "platform/posix/HostNames.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {
 
 namespace {
-
-constexpr char kBackslashStandIn[] = "\xEF\x81\x9C";
 
 // Wildcards of a search pattern on bytes: '*' any run, '?' one byte.
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
@@ -35,6 +35,15 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
+void DetailsFromStat(const struct stat& st, std::uint32_t& attr, std::int64_t& size,
+                     FileTime& time) {
+  if (S_ISDIR(st.st_mode)) attr |= faDirectory;
+  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+  if (!S_ISDIR(st.st_mode)) size = static_cast<std::int64_t>(st.st_size);
+  time = FileTimeFromUnix(static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+}
+
 class PosixFileSearch : public FileSearch {
  public:
   PosixFileSearch(DIR* dir, std::uint32_t attr, std::string pattern)
@@ -46,17 +55,8 @@ class PosixFileSearch : public FileSearch {
   bool FindNext(SearchRec& rec) override {
     while (const struct dirent* entry = ::readdir(dir_)) {
       const char* hostName = entry->d_name;
-      if (std::strchr(hostName, '\\')) {
-        name_.clear();
-        for (const char* c = hostName; *c; ++c) {
-          if (*c == '\\')
-            name_ += kBackslashStandIn;
-          else
-            name_ += *c;
-        }
-      } else {
-        name_.assign(hostName);
-      }
+      name_.clear();
+      posix::AppendShownName(name_, hostName);
       if (!pattern_.empty() && !WildcardMatch(pattern_, name_)) continue;
 
       struct stat st;
@@ -67,11 +67,7 @@ class PosixFileSearch : public FileSearch {
       if (::fstatat(fd_, hostName, &st, 0) == 0 ||
           ::fstatat(fd_, hostName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link is described by what it points to; a dangling one by the link itself.
-        if (S_ISDIR(st.st_mode)) attr |= faDirectory;
-        if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
-        if (!S_ISDIR(st.st_mode)) size = static_cast<std::int64_t>(st.st_size);
-        time = FileTimeFromUnix(static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+        DetailsFromStat(st, attr, size, time);
       } else if (errno == ENOENT) {
         continue;  // removed since the folder was read
       } else {
@@ -101,6 +97,24 @@ class PosixFileSearch : public FileSearch {
 };
 
 }  // namespace
+
+bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) {
+  details = SearchRec{};
+  const auto host = HostPath(path);
+  if (!host) return false;
+  struct stat st;
+  if (::stat(host->c_str(), &st) != 0 && ::lstat(host->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    details.DetailsUnknown = true;  // something may be there, but it cannot be looked at
+    details.Attr = faArchive;
+    return true;
+  }
+  DetailsFromStat(st, details.Attr, details.Size, details.Time);
+  if (!(details.Attr & faDirectory)) details.Attr |= faArchive;
+  const std::size_t slash = host->find_last_of('/', host->size() - 2);
+  if (host->compare(slash + 1, 1, ".") == 0) details.Attr |= faHidden;
+  return true;
+}
 
 std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
                                                      std::uint32_t attr) {

@@ -232,6 +232,7 @@ FakePlatform::Entry& FakePlatform::AddFile(const std::string& path, std::int64_t
   e->size = contents.empty() ? size : static_cast<std::int64_t>(contents.size());
   e->time = time;
   e->contents = contents;
+  e->detailsUnknown = false;
   e->children.clear();
   return *e;
 }
@@ -354,27 +355,71 @@ std::string FakePlatform::DisplayText(const std::string& bytes) {
   return out;
 }
 
-bool FakePlatform::CopyFile(const std::string& source, const std::string& target) {
+bool FakePlatform::GetFileDetails(const std::string& path, SearchRec& details) {
+  details = SearchRec{};
+  const Entry* e = Find(path);
+  if (!e) return false;
+  if (e->detailsUnknown) {
+    details.Attr = e->attr;
+    details.DetailsUnknown = true;
+    return true;
+  }
+  details.Attr = e->attr;
+  details.Size = e->IsFolder() ? 0 : e->size;
+  details.Time = e->time;
+  return true;
+}
+
+namespace {
+
+// A copy held aside until it is put in place, like the temporary file beside the target.
+class FakePreparedCopy : public PreparedCopy {
+ public:
+  FakePreparedCopy(FakePlatform& owner, std::string target, const FakePlatform::Entry& source)
+      : owner_(owner), target_(std::move(target)), source_{source.name, source.attr, source.size,
+                                                           source.time, source.contents, false, {}} {}
+  const std::string& ReplacedPath() const override { return target_; }
+  bool Commit() override {
+    if (done_ || owner_.failCommit) return false;
+    done_ = true;
+    // Only a plain file without the read-only attribute is replaced, as on a real disk.
+    if (const FakePlatform::Entry* old = owner_.Find(target_);
+        old && (old->IsFolder() || (old->attr & faReadOnly)))
+      return false;
+    owner_.AddFile(target_, source_.size, source_.time, source_.attr, source_.contents);
+    return true;
+  }
+
+ private:
+  FakePlatform& owner_;
+  std::string target_;
+  FakePlatform::Entry source_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedCopy> FakePlatform::PrepareCopy(const std::string& source,
+                                                        const std::string& target) {
   copies.push_back(CopyRecord{source, target});
-  if (failCopy) return false;
+  if (failCopy) return nullptr;
   const Entry* src = Find(source);
-  if (!src || src->IsFolder()) return false;
+  if (!src || src->IsFolder()) return nullptr;
   std::string leaf;
   Entry* parent = ParentOf(target, leaf);
-  if (!parent) return false;
-  if (Entry* old = parent->Child(leaf); old && (old->IsFolder() || (old->attr & faReadOnly)))
-    return false;
-  if (src == parent->Child(leaf)) return true;
-  const Entry copy = {leaf, src->attr, src->size, src->time, src->contents, false, {}};
-  AddFile(target, copy.size, copy.time, copy.attr, copy.contents);
-  return true;
+  if (!parent) return nullptr;
+  const Entry* old = parent->Child(leaf);
+  // Onto itself, or onto a folder: there is nothing a copy could replace.
+  if (old && (old == src || old->IsFolder())) return nullptr;
+  return std::make_unique<FakePreparedCopy>(*this, target, *src);
 }
 
 bool FakePlatform::MoveToRecycleBin(const std::string& path) {
   if (failTrash) return false;
-  const Entry* e = Find(path);
-  if (!e || e->IsFolder()) return false;
-  trash.push_back(Detach(path));
+  // Folders go to the trash too, as on a real desktop.
+  auto entry = Detach(path);
+  if (!entry) return false;
+  trash.push_back(std::move(entry));
   trashed.push_back(path);
   return true;
 }
@@ -408,17 +453,28 @@ ReadResult FakePlatform::ReadWholeFile(const std::string& path, std::string& byt
   return ReadResult::Ok;
 }
 
-int FakePlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                             const std::string& outputPath) {
+CompareRun FakePlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                                    const std::string& outputPath) {
   runs.push_back(RunRecord{upperPath, lowerPath, outputPath});
-  if (compareStartError != 0) return compareStartError;
+  CompareRun run;
+  if (compareStartError != 0) {
+    run.startError = compareStartError;
+    return run;
+  }
+  const Entry* upper = Find(upperPath);
+  const Entry* lower = Find(lowerPath);
+  if ((upper && upper->IsFolder()) || (lower && lower->IsFolder())) {
+    run.notFiles = true;
+    return run;
+  }
+  run.exitStatus = compareExitStatus;
   if (removeOutputOnCompare) {
     Remove(outputPath);
-    return 0;
+    return run;
   }
-  const std::string text = compareOutput(Find(upperPath), Find(lowerPath));
+  const std::string text = compareOutput(upper, lower);
   if (Exists(outputPath)) AddFile(outputPath, 0, 0, faArchive, text);
-  return 0;
+  return run;
 }
 
 std::unique_ptr<RegistryStore> FakePlatform::OpenCurrentUserKey(const std::string& keyPath) {

@@ -75,17 +75,19 @@ class FakePlatform : public Platform {
 
   // --- failures on demand --------------------------------------------------------------------
   std::set<std::string> failingSearches;  // folder paths (ending with a backslash)
-  bool failCopy = false;
+  bool failCopy = false;    // no copy can be prepared
+  bool failCommit = false;  // a prepared copy cannot be put in place
   bool failTrash = false;
   bool failTempFile = false;
   int compareStartError = 0;        // non-zero: the compare command cannot start
+  int compareExitStatus = 0;        // the exit status of a compare command that ran
   bool removeOutputOnCompare = false;  // the command leaves no output file behind
   std::optional<ReadResult> forcedReadResult;
   bool failRegistrySave = false;
 
   // --- records -------------------------------------------------------------------------------
   std::vector<std::string> searches;  // patterns, in order
-  std::vector<CopyRecord> copies;
+  std::vector<CopyRecord> copies;  // copies prepared (or attempted)
   std::vector<std::string> trashed;   // paths moved to the trash
   std::vector<std::unique_ptr<Entry>> trash;  // the entries themselves
   std::vector<std::string> deleted;
@@ -110,15 +112,17 @@ class FakePlatform : public Platform {
   std::string CollationKey(const std::string& text) override;
   std::size_t CharLength(const std::string& text, std::size_t pos) override;
   std::string DisplayText(const std::string& bytes) override;
-  bool CopyFile(const std::string& source, const std::string& target) override;
+  bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
+                                            const std::string& target) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override { return tempPath_; }
   std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;
   ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
   unsigned GetVersionPlatformId() override { return platformId_; }
-  int RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                 const std::string& outputPath) override;
+  CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
+                        const std::string& outputPath) override;
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 
  private:

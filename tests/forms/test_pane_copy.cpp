@@ -260,14 +260,18 @@ void PaneCopyTest::refusalsAndFailures_data() {
   QTest::newRow("trash command, target on a network drive, asked first")
       << "C:\\Work\\Docs\\" << "E:\\Share\\Docs\\" << "" << "a.txt" << to2
       << QStringList{kQuestion, notFixed} << 0 << QStringList{} << false;
+  // The copy is made before the trash step, and thrown away when that step fails.
   QTest::newRow("trash command, target deleted since the marking")
       << "C:\\Up\\" << "C:\\Low\\" << "delete target" << "same.txt" << to2
-      << QStringList{noTrash} << 0 << QStringList{} << false;
+      << QStringList{noTrash} << 1 << QStringList{} << false;
   QTest::newRow("copy refused by a write-protected target")
       << "C:\\Up\\" << "C:\\Low\\" << "protect target" << "same.txt" << to
       << QStringList{copyFailed} << 1 << QStringList{} << true;
-  QTest::newRow("trash command, copy fails after the move")
+  QTest::newRow("trash command, the copy cannot be made: nothing goes to the trash")
       << "C:\\Up\\" << "C:\\Low\\" << "copies fail" << "same.txt" << to2
+      << QStringList{copyFailed} << 1 << QStringList{} << true;
+  QTest::newRow("trash command, the copy cannot take the place after the move")
+      << "C:\\Up\\" << "C:\\Low\\" << "copies cannot be put in place" << "same.txt" << to2
       << QStringList{copyFailed} << 1 << QStringList{"C:\\Low\\same.txt"} << true;
   // The stored lower folder is gone, so the lower tree selects nothing at start-up.
   QTest::newRow("other pane without a folder")
@@ -306,6 +310,7 @@ void PaneCopyTest::refusalsAndFailures() {
   if (setup == QLatin1String("delete target")) QVERIFY(disk.Remove(target));
   if (setup == QLatin1String("protect target")) disk.Find(target)->attr |= faReadOnly;
   if (setup == QLatin1String("copies fail")) disk.failCopy = true;
+  if (setup == QLatin1String("copies cannot be put in place")) disk.failCommit = true;
   const QStringList upperBefore = NamesAndMarks(w.ListView1->Items());
   const QStringList lowerBefore = NamesAndMarks(w.ListView2->Items());
   const std::size_t searchesBefore = disk.SearchCount();

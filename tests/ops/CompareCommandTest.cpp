@@ -1,5 +1,7 @@
 #include "ops/CompareCommand.h"
 
+#include <functional>
+
 #include "tests/ops/OpsFixture.h"
 
 namespace tandrel {
@@ -107,6 +109,36 @@ TEST_F(CompareCommandTest, TheNtFamilyMakesNoLengthTest) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(CompareCommandTest, TroubleThatTheCommandExplainsIsShownAsItsOutput) {
+  fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon));
+  fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon));
+  Refill();
+  Select(list1, "f.txt");
+  fake.compareExitStatus = 2;
+  fake.compareOutput = [](const auto*, const auto*) {
+    return std::string("diff: C:/LOW/f.txt: Permission denied\n");
+  };
+  const auto output = M_P_CompareClick(fake, messages, true, Panes());
+  ASSERT_TRUE(output.has_value());
+  EXPECT_EQ(*output, "diff: C:/LOW/f.txt: Permission denied\n");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(CompareCommandTest, EachSideNamesItsOwnFileWhenTheNamesDifferInCase) {
+  fake.AddFile("C:\\UP\\Report.txt", 1, FakePlatform::Time(kNoon));
+  fake.AddFile("C:\\LOW\\report.TXT", 1, FakePlatform::Time(kNoon + 5));
+  Refill();
+  for (bool upperActs : {true, false}) {
+    SCOPED_TRACE(upperActs);
+    Select(upperActs ? list1 : list2, upperActs ? "Report.txt" : "report.TXT");
+    fake.runs.clear();
+    ASSERT_TRUE(M_P_CompareClick(fake, messages, upperActs, Panes()).has_value());
+    ASSERT_EQ(fake.runs.size(), 1u);
+    EXPECT_EQ(fake.runs[0].upper, "C:\\UP\\Report.txt");
+    EXPECT_EQ(fake.runs[0].lower, "C:\\LOW\\report.TXT");
+  }
+}
+
 TEST_F(CompareCommandTest, FailuresAreReportedAndLeaveNoTemporaryFile) {
   fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon));
   fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon));
@@ -121,6 +153,13 @@ TEST_F(CompareCommandTest, FailuresAreReportedAndLeaveNoTemporaryFile) {
       {"output gone", [&] { fake.removeOutputOnCompare = true; }, kCompareFailedMessage},
       {"no memory", [&] { fake.forcedReadResult = ReadResult::NoMemory; }, kNoMemoryMessage},
       {"no temporary file", [&] { fake.failTempFile = true; }, kCompareFailedMessage},
+      {"not a plain file", [&] { fake.AddFolder("C:\\LOW\\f.txt"); },
+       kCompareFailedMessage},
+      // Trouble with no word of the command's: its output could not be written whole.
+      {"output cut short", [&] {
+         fake.compareExitStatus = 2;
+         fake.compareOutput = [](const auto*, const auto*) { return std::string("@@ -1 +1 @@\n-a"); };
+       }, kCompareFailedMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +167,8 @@ TEST_F(CompareCommandTest, FailuresAreReportedAndLeaveNoTemporaryFile) {
     fake.removeOutputOnCompare = false;
     fake.forcedReadResult.reset();
     fake.failTempFile = false;
+    fake.compareExitStatus = 0;
+    fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon));
     messages.shown.clear();
     c.arrange();
 

@@ -1,5 +1,7 @@
 #include "ops/CopyCommand.h"
 
+#include <functional>
+
 #include "tests/ops/OpsFixture.h"
 
 namespace tandrel {
@@ -164,7 +166,7 @@ TEST_F(CopyCommandTest, AVanishedFarFileCannotGoToTheTrashAndNothingIsCopied) {
   M_P_CopyProc(fake, messages, CopyCommand::CopyTo2, true, Panes());
 
   EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kTrashFailedMessage, MB_OK}}));
-  EXPECT_TRUE(fake.copies.empty());
+  // The copy made ahead was thrown away, not put in place.
   EXPECT_FALSE(fake.Exists("C:\\LOW\\f.txt"));
 }
 
@@ -183,7 +185,7 @@ TEST_F(CopyCommandTest, AFailedCopyIsReportedAndBothListsAreStillRefilled) {
   EXPECT_EQ(Entry(list2, "other.txt")->ImageIndex, cmNoNamesake);
 }
 
-TEST_F(CopyCommandTest, AFileTrashedBeforeAFailedCopyStaysInTheTrash) {
+TEST_F(CopyCommandTest, ACopyThatCannotBeMadeSendsNothingToTheTrash) {
   fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon + 1), faArchive, "near");
   fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon), faArchive, "far");
   Refill();
@@ -193,10 +195,109 @@ TEST_F(CopyCommandTest, AFileTrashedBeforeAFailedCopyStaysInTheTrash) {
   M_P_CopyProc(fake, messages, CopyCommand::CopyTo2, true, Panes());
 
   EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
+  EXPECT_TRUE(fake.trash.empty());
+  EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "far");
+  EXPECT_EQ(Entry(list1, "f.txt")->ImageIndex, cmNewer);  // both lists were read again
+}
+
+TEST_F(CopyCommandTest, AFileTrashedBeforeACopyThatCannotTakeItsPlaceStaysInTheTrash) {
+  fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon + 1), faArchive, "near");
+  fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon), faArchive, "far");
+  Refill();
+  Select(list1, "f.txt");
+  fake.failCommit = true;
+
+  M_P_CopyProc(fake, messages, CopyCommand::CopyTo2, true, Panes());
+
+  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
   ASSERT_EQ(fake.trash.size(), 1u);
   EXPECT_EQ(fake.trash[0]->contents, "far");
   EXPECT_EQ(Entry(list2, "f.txt"), nullptr);
   EXPECT_EQ(Entry(list1, "f.txt")->ImageIndex, cmNoNamesake);
+}
+
+TEST_F(CopyCommandTest, ACommandActsOnTheNamesakeWhoseNameDiffersInCase) {
+  for (const CopyCommand command : {CopyCommand::CopyTo, CopyCommand::CopyTo2}) {
+    SCOPED_TRACE(Name(command));
+    fake.Remove("C:\\LOW\\report.txt");
+    fake.AddFile("C:\\UP\\Report.txt", 1, FakePlatform::Time(kNoon + 1), faArchive, "upper");
+    fake.AddFile("C:\\LOW\\report.txt", 1, FakePlatform::Time(kNoon), faArchive, "lower");
+    Refill();
+    Select(list1, "Report.txt");
+
+    M_P_CopyProc(fake, messages, command, true, Panes());
+
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(fake.Find("C:\\LOW\\report.txt")->contents, "upper");
+    EXPECT_FALSE(fake.Exists("C:\\LOW\\Report.txt"));
+    EXPECT_EQ(Entry(list2, "report.txt")->ImageIndex, cmSame);
+  }
+  // Inward: the lower file replaces the upper one under the upper one's name.
+  fake.AddFile("C:\\LOW\\report.txt", 1, FakePlatform::Time(kNoon + 5), faArchive, "newest");
+  Refill();
+  Select(list1, "Report.txt");
+  M_P_CopyProc(fake, messages, CopyCommand::CopyFrom2, true, Panes());
+  EXPECT_EQ(fake.trashed.back(), "C:\\UP\\Report.txt");
+  EXPECT_EQ(fake.Find("C:\\UP\\Report.txt")->contents, "newest");
+  EXPECT_FALSE(fake.Exists("C:\\UP\\report.txt"));
+}
+
+TEST_F(CopyCommandTest, AsksWhenTheTargetIsNewerNowWhateverTheMarkSays) {
+  struct Case {
+    const char* title;
+    std::function<void()> afterMarking;
+    bool asks;
+  } cases[] = {
+      {"the target was changed after the listing",
+       [&] { fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon + 60), faArchive, "changed"); },
+       true},
+      {"the target's details cannot be read",
+       [&] { fake.Find("C:\\LOW\\f.txt")->detailsUnknown = true; }, true},
+      {"the target was removed", [&] { fake.Remove("C:\\LOW\\f.txt"); }, false},
+      {"the target changed within the same second", [&] {
+         fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon, 500000000), faArchive, "x");
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon), faArchive, "upper");
+    fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon), faArchive, "lower");
+    Refill();
+    Select(list1, "f.txt");
+    ASSERT_EQ(Entry(list1, "f.txt")->ImageIndex, cmSame);
+    c.afterMarking();
+    messages.shown.clear();
+    messages.answers = {IDCANCEL};
+
+    M_P_CopyProc(fake, messages, CopyCommand::CopyTo, true, Panes());
+
+    if (c.asks) {
+      EXPECT_EQ(messages.shown,
+                (std::vector<FakeMessageBox::Shown>{{kOverwriteNewerQuestion, MB_OKCANCEL}}));
+      EXPECT_NE(fake.Find("C:\\LOW\\f.txt")->contents, "upper");
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "upper");
+    }
+  }
+}
+
+TEST_F(CopyCommandTest, AReadOnlyTargetIsNotReplacedButMayGoToTheTrash) {
+  fake.AddFile("C:\\UP\\f.txt", 1, FakePlatform::Time(kNoon + 1), faArchive, "near");
+  fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon), faArchive | faReadOnly, "far");
+  Refill();
+  Select(list1, "f.txt");
+  M_P_CopyProc(fake, messages, CopyCommand::CopyTo, true, Panes());
+  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
+  EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "far");
+
+  messages.shown.clear();
+  Select(list1, "f.txt");
+  M_P_CopyProc(fake, messages, CopyCommand::CopyTo2, true, Panes());
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(fake.trash.size(), 1u);
+  EXPECT_EQ(fake.trash[0]->contents, "far");
+  EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "near");
 }
 
 TEST_F(CopyCommandTest, AnEmptyCurrentFolderTouchesNothing) {

@@ -46,7 +46,7 @@ TEST_F(RunCompareTest, EveryNameReachesDiffAsOneArgument) {
     WriteBytes(Host("low/") + name, "same\nlower line " + std::to_string(index) + "\n");
     std::string shown = name;
     if (shown.find('\\') != std::string::npos) shown.replace(shown.find('\\'), 1, "\xEF\x81\x9C");
-    ASSERT_EQ(platform_.RunCompare("C:\\up\\" + shown, "C:\\low\\" + shown, "C:\\out.txt"), 0)
+    ASSERT_EQ(platform_.RunCompare("C:\\up\\" + shown, "C:\\low\\" + shown, "C:\\out.txt").exitStatus, 1)
         << name;
     const std::string output = Output();
     EXPECT_NE(output.find("-upper line " + std::to_string(index) + "\n"), std::string::npos)
@@ -64,13 +64,19 @@ TEST_F(RunCompareTest, EveryNameReachesDiffAsOneArgument) {
 TEST_F(RunCompareTest, IdenticalFilesAreReported) {
   WriteBytes(Host("up/twin.txt"), "one\ntwo\n");
   WriteBytes(Host("low/twin.txt"), "one\ntwo\n");
-  ASSERT_EQ(platform_.RunCompare("C:\\up\\twin.txt", "c:\\low\\twin.txt", "C:\\out.txt"), 0);
+  const CompareRun run = platform_.RunCompare("C:\\up\\twin.txt", "c:\\low\\twin.txt", "C:\\out.txt");
+  EXPECT_EQ(run.startError, 0);
+  EXPECT_FALSE(run.notFiles);
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(Output().find("identical"), std::string::npos) << Output();
 }
 
 TEST_F(RunCompareTest, ErrorsOfDiffGoIntoTheOutput) {
   WriteBytes(Host("low/only.txt"), "x\n");
-  ASSERT_EQ(platform_.RunCompare("C:\\up\\gone.txt", "C:\\low\\only.txt", "C:\\out.txt"), 0);
+  // A missing file is the command's to report: it runs, and says so in trouble.
+  const CompareRun run = platform_.RunCompare("C:\\up\\gone.txt", "C:\\low\\only.txt", "C:\\out.txt");
+  EXPECT_EQ(run.startError, 0);
+  EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(Output().find("gone.txt"), std::string::npos) << Output();
 }
 
@@ -80,7 +86,7 @@ TEST_F(RunCompareTest, CommandThatCannotStartGivesItsErrorNumber) {
   {
     TempFolder emptyBin;
     ScopedEnv path("PATH", emptyBin.Path());
-    EXPECT_NE(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt"), 0);
+    EXPECT_NE(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt").startError, 0);
   }
   struct Case {
     const char* upper;
@@ -93,11 +99,34 @@ TEST_F(RunCompareTest, CommandThatCannotStartGivesItsErrorNumber) {
       {"C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\no-output-file.txt"},
   };
   for (const auto& c : cases)
-    EXPECT_NE(platform_.RunCompare(c.upper, c.lower, c.output), 0) << c.upper << " " << c.lower;
+    EXPECT_NE(platform_.RunCompare(c.upper, c.lower, c.output).startError, 0)
+        << c.upper << " " << c.lower;
   EXPECT_FALSE(Exists(Host("no-output-file.txt")));
   // With diff back on the path the same files compare.
-  EXPECT_EQ(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt"), 0);
+  EXPECT_EQ(platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt").startError, 0);
   EXPECT_NE(Output().find("+b"), std::string::npos);
+}
+
+TEST_F(RunCompareTest, OnlyPlainFilesAreCompared) {
+  // A named pipe would block diff (and the window waiting for it) until someone writes to it.
+  WriteBytes(Host("up/a.txt"), "a\n");
+  ASSERT_EQ(::mkfifo(Host("low/a.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(Host("low/folder").c_str(), 0755), 0);
+  WriteBytes(Host("up/folder"), "a file\n");
+  ASSERT_EQ(::symlink("a.txt", Host("low/link-to-pipe").c_str()), 0);
+  WriteBytes(Host("up/link-to-pipe"), "x\n");
+  for (const char* name : {"a.txt", "folder", "link-to-pipe"}) {
+    WriteBytes(Host("out.txt"), "");
+    const CompareRun run = platform_.RunCompare(std::string("C:\\up\\") + name,
+                                                std::string("C:\\low\\") + name, "C:\\out.txt");
+    EXPECT_TRUE(run.notFiles) << name;
+    EXPECT_EQ(Output(), "") << name << ": nothing ran";
+  }
+  // A link to a plain file is compared as that file.
+  WriteBytes(Host("low/b.txt"), "b\n");
+  WriteBytes(Host("up/b-link"), "a\n");
+  ASSERT_EQ(::symlink("b.txt", Host("low/b-link").c_str()), 0);
+  EXPECT_EQ(platform_.RunCompare("C:\\up\\b-link", "C:\\low\\b-link", "C:\\out.txt").exitStatus, 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Drive table, drive types and the mapping between drive paths and host paths.
+#include <algorithm>
 #include <optional>
 
 #include "PosixTestSupport.h"
@@ -175,6 +176,50 @@ TEST(PosixDrives, ThisMachineHasRootAsFixedDriveC) {
   EXPECT_EQ(platform.GetSystemDirectory().substr(0, 3), "C:\\");
   EXPECT_EQ(platform.GetVersionPlatformId(), VER_PLATFORM_WIN32_NT);
   EXPECT_NE(CreatePosixPlatform(), nullptr);
+}
+
+}  // namespace
+}  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+TEST(PosixDrives, APartitionOfARemovableDiskIsRemovable) {
+  // A small sysfs of our own: a USB disk sdb with a partition, and a fixed disk sda.
+  posixtest::TempFolder sys;
+  const auto makeFolders = [&](const std::string& relative) {
+    std::string path = sys.Path();
+    for (std::size_t start = 0; start < relative.size();) {
+      const std::size_t slash = std::min(relative.find('/', start), relative.size());
+      path += "/" + relative.substr(start, slash - start);
+      ::mkdir(path.c_str(), 0755);
+      start = slash + 1;
+    }
+  };
+  makeFolders("devices/usb/block/sdb/sdb1");
+  makeFolders("devices/ata/block/sda/sda1");
+  makeFolders("dev/block");
+  posixtest::WriteBytes(sys / "devices/usb/block/sdb/removable", "1\n");
+  posixtest::WriteBytes(sys / "devices/usb/block/sdb/sdb1/partition", "1\n");
+  posixtest::WriteBytes(sys / "devices/ata/block/sda/removable", "0\n");
+  posixtest::WriteBytes(sys / "devices/ata/block/sda/sda1/partition", "1\n");
+  const struct {
+    const char* number;
+    const char* target;
+  } links[] = {
+      {"8:16", "../../devices/usb/block/sdb"},
+      {"8:17", "../../devices/usb/block/sdb/sdb1"},
+      {"8:0", "../../devices/ata/block/sda"},
+      {"8:1", "../../devices/ata/block/sda/sda1"},
+  };
+  for (const auto& link : links)
+    ASSERT_EQ(::symlink(link.target, (sys / "dev/block/" + link.number).c_str()), 0);
+
+  EXPECT_TRUE(SysfsBlockDeviceIsRemovable(8, 16, sys.Path()));
+  EXPECT_TRUE(SysfsBlockDeviceIsRemovable(8, 17, sys.Path()));
+  EXPECT_FALSE(SysfsBlockDeviceIsRemovable(8, 0, sys.Path()));
+  EXPECT_FALSE(SysfsBlockDeviceIsRemovable(8, 1, sys.Path()));
+  EXPECT_FALSE(SysfsBlockDeviceIsRemovable(9, 9, sys.Path()));  // no such device
 }
 
 }  // namespace

@@ -185,6 +185,21 @@ TEST_F(CopyFileTest, PermissionFailuresLeaveTheOldTarget) {
   EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{"target.txt"});
 }
 
+TEST(CopyFileSource, ASourceThatGivesFewerBytesThanItsSizeIsNotCopied) {
+  // A file of the kernel's says 4096 bytes but reads as a few: as a file that shrank while it
+  // was read, it must give no copy, not one padded with zero bytes.
+  const std::string source = "/sys/kernel/uevent_seqnum";
+  struct stat st {};
+  ASSERT_EQ(::stat(source.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, static_cast<off_t>(ReadBytes(source).value_or("").size()));
+  posixtest::TempFolder folder;
+  WriteBytes(folder / "target", "old target");
+  PosixPlatform platform({{'C', folder.Path(), DRIVE_FIXED}, {'S', "/sys", DRIVE_FIXED}});
+  EXPECT_FALSE(platform.CopyFile("S:\\kernel\\uevent_seqnum", "C:\\target"));
+  EXPECT_EQ(ReadBytes(folder / "target"), "old target");
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"target"});
+}
+
 TEST_F(CopyFileTest, CopyOntoItselfKeepsTheFile) {
   WriteBytes(Host("src/same.txt"), "only copy");
   ASSERT_EQ(::symlink("same.txt", Host("src/alias.txt").c_str()), 0);

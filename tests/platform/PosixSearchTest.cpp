@@ -126,6 +126,33 @@ TEST_F(FileSearchTest, ListedNamesLeadBackToTheirOwnFiles) {
   }
 }
 
+TEST_F(FileSearchTest, HostNamesHoldingTheStandInsLeadBackToThemselves) {
+  const std::string standIn = "\xEF\x81\x9C", escape = "\xEF\x81\x9D";
+  const std::vector<std::string> hostNames = {"p\\q", "p" + standIn + "q", "p" + escape + "q",
+                                              "p" + escape + standIn + "q", "p\\" + escape};
+  ASSERT_EQ(::mkdir(Host("odd").c_str(), 0755), 0);
+  for (const auto& name : hostNames) WriteBytes(Host("odd/" + name), "contents of " + name);
+  ASSERT_EQ(::mkdir(Host("odd/d" + standIn).c_str(), 0755), 0);
+  WriteBytes(Host("odd/d" + standIn + "/inside"), "inside");
+
+  const auto found = Search("C:\\odd\\*.*", faAnyFile);
+  EXPECT_EQ(found.size(), hostNames.size() + 3) << "every host name shows as a name of its own";
+  std::set<std::string> contents;
+  for (const auto& [shown, rec] : found) {
+    if (rec.Attr & faDirectory) continue;
+    std::string bytes;
+    ASSERT_EQ(platform_.ReadWholeFile("C:\\odd\\" + shown, bytes), ReadResult::Ok) << shown;
+    contents.insert(bytes);
+  }
+  EXPECT_EQ(contents.size(), hostNames.size()) << "each shown name leads to its own file";
+  for (const auto& name : hostNames) EXPECT_TRUE(contents.count("contents of " + name)) << name;
+
+  const std::string folder = "d" + escape + standIn;  // the shown form of that folder's name
+  ASSERT_TRUE(found.count(folder));
+  EXPECT_EQ(Names(Search("C:\\odd\\" + folder + "\\*.*", faAnyFile)),
+            (std::set<std::string>{".", "..", "inside"}));
+}
+
 TEST_F(FileSearchTest, PatternsMatchNamesByWildcards) {
   struct Case {
     const char* pattern;
