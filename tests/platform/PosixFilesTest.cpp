@@ -15,6 +15,7 @@ namespace {
 using posixtest::Exists;
 using posixtest::FolderNames;
 using posixtest::PosixPlatformTest;
+using posixtest::TrashTestHome;
 using posixtest::ReadBytes;
 using posixtest::ScopedEnv;
 using posixtest::TempFolder;
@@ -305,18 +306,6 @@ TEST_F(PosixPlatformTest, DeleteRemovesOneFile) {
 
 // GIO reads HOME and XDG_DATA_HOME once per process: one home for every trash test, set before
 // the first of them uses GIO. The files to trash live in it too, on the same file system.
-const std::string& TrashTestHome() {
-  static TempFolder home;
-  static const bool set = [] {
-    ::setenv("HOME", home.Path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::mkdir((home / "drive").c_str(), 0755);
-    return true;
-  }();
-  (void)set;
-  return home.Path();
-}
-
 class TrashTest : public ::testing::Test {
  protected:
   TrashTest()

@@ -19,4 +19,18 @@ class PosixPlatformTest : public ::testing::Test {
   PosixPlatform platform_;
 };
 
+// GIO reads HOME and XDG_DATA_HOME once per process: one home for the whole test program, set
+// before anything uses GIO, with a folder "drive" on the same file system as its trash.
+inline const std::string& TrashTestHome() {
+  static TempFolder home;
+  static const bool set = [] {
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::mkdir((home / "drive").c_str(), 0755);
+    return true;
+  }();
+  (void)set;
+  return home.Path();
+}
+
 }  // namespace tandrel::posixtest

@@ -1,0 +1,75 @@
+// The in-memory platform of the tests keeps the same file rules as the real layer on real
+// folders: names told apart by case, every letter upper-cased, no copy onto itself, folders
+// into the trash, a read-only target never replaced.
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "PosixTestSupport.h"
+#include "tests/fake/FakePlatform.h"
+
+namespace tandrel {
+namespace {
+
+using posixtest::WriteBytes;
+
+// The same checks, on one platform whose drive C: holds a folder "d".
+void CheckFileRules(Platform& platform, const std::function<void(const std::string&, const std::string&)>& addFile,
+                    const std::function<void(const std::string&)>& addFolder,
+                    const std::function<void(const std::string&)>& makeReadOnly) {
+  addFile("d\\Report.txt", "upper case");
+  addFile("d\\report.txt", "lower case");
+  addFile("d\\ro.txt", "read only");
+  addFile("d\\src.txt", "source");
+  addFolder("d\\folder");
+  makeReadOnly("d\\ro.txt");
+
+  std::string bytes;
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\Report.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "upper case") << "names that differ in case name two files";
+  EXPECT_EQ(platform.AnsiUpperCase("\xC3\xBC" "ber \xC3\x9F"), "\xC3\x9C" "BER \xC3\x9F")
+      << "every letter is upper-cased, one to one";
+  EXPECT_FALSE(platform.CopyFile("C:\\d\\src.txt", "C:\\d\\src.txt")) << "a copy onto itself";
+  EXPECT_FALSE(platform.CopyFile("C:\\d\\src.txt", "C:\\d\\ro.txt")) << "a read-only target";
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\ro.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "read only");
+  EXPECT_FALSE(platform.CopyFile("C:\\d\\src.txt", "C:\\d\\folder")) << "a folder as the target";
+  EXPECT_TRUE(platform.CopyFile("C:\\d\\src.txt", "C:\\d\\report.txt"));
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\Report.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "upper case") << "the other name is left alone";
+  EXPECT_TRUE(platform.MoveToRecycleBin("C:\\d\\folder")) << "a folder goes to the trash";
+  SearchRec details;
+  EXPECT_FALSE(platform.GetFileDetails("C:\\d\\folder", details));
+}
+
+TEST(FakeAgreesWithReal, OnTheRealLayer) {
+  const std::string root = posixtest::TrashTestHome() + "/agreeing";
+  ::mkdir(root.c_str(), 0755);
+  PosixPlatform platform({{'C', root, DRIVE_FIXED}});
+  const auto host = [&](std::string path) {
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return root + "/" + path;
+  };
+  ::mkdir(host("d").c_str(), 0755);
+  CheckFileRules(
+      platform, [&](const std::string& path, const std::string& text) { WriteBytes(host(path), text); },
+      [&](const std::string& path) { ::mkdir(host(path).c_str(), 0755); },
+      [&](const std::string& path) { ::chmod(host(path).c_str(), 0444); });
+}
+
+TEST(FakeAgreesWithReal, OnTheFake) {
+  FakePlatform fake;
+  fake.AddDrive('C');
+  fake.AddFolder("C:\\d");
+  CheckFileRules(
+      fake,
+      [&](const std::string& path, const std::string& text) {
+        fake.AddFile("C:\\" + path, 0, 0, faArchive, text);
+      },
+      [&](const std::string& path) { fake.AddFolder("C:\\" + path); },
+      [&](const std::string& path) { fake.Find("C:\\" + path)->attr |= faReadOnly; });
+}
+
+}  // namespace
+}  // namespace tandrel
