@@ -43,9 +43,15 @@ int CreateHiddenTempBeside(int dirFd, const std::string& name, std::string& temp
       keep += n;
     }
   }
-  const std::string stem = "." + name.substr(0, keep) + kMarker;
+  // Built by appending: GCC 12 at -O3 takes the chained operator+ for an overlapping copy.
+  std::string stem;
+  stem.reserve(1 + keep + sizeof kMarker - 1);
+  stem.push_back('.');
+  stem.append(name, 0, keep);
+  stem.append(kMarker);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = stem + RandomSuffix(kSuffix);
+    tempName.assign(stem);
+    tempName.append(RandomSuffix(kSuffix));
     const int fd = ::openat(dirFd, tempName.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return fd;
@@ -90,12 +96,14 @@ bool MakeFolders(const std::string& path, mode_t mode) {
 
 void SplitHostPath(const std::string& path, std::string& folder, std::string& name) {
   const std::size_t slash = path.find_last_of('/');
+  // Assigned from `path` itself: GCC 12 at -O3 reports a false overlap for the assignment of
+  // a short literal.
   if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
+    folder.assign(1, '.');
+    name.assign(path);
   } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+    folder.assign(path, 0, slash == 0 ? 1 : slash);
+    name.assign(path, slash + 1);
   }
 }
 
