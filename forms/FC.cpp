@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -67,6 +68,26 @@ bool PrintText(QPrinter& printer, const QString& text, const QFont& font) {
   return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
+// The result text keeps the Tab key to itself, read-only as it is: Tab and Shift+Tab neither
+// leave the text nor reach the window.
+class ResultText : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        return true;
+      }
+    }
+    return QPlainTextEdit::event(event);
+  }
+};
+
 }  // namespace
 
 TfrmFC::TfrmFC(QWidget* parent)
@@ -101,7 +122,7 @@ TfrmFC::TfrmFC(QWidget* parent)
   Button2->setAutoDefault(false);
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
 
-  RichEdit1 = new QPlainTextEdit(this);
+  RichEdit1 = new ResultText(this);
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setAccessibleName(QStringLiteral("比較結果"));  // the title it is printed under
   RichEdit1->setReadOnly(true);
@@ -142,6 +163,15 @@ void TfrmFC::Message(const char* text) {
 }
 
 void TfrmFC::FormClose(QObject*) { RichEdit1->clear(); }
+
+void TfrmFC::keyPressEvent(QKeyEvent* event) {
+  // There is no cancel button, so Escape does nothing; Enter still presses the default button.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TfrmFC::done(int result) {
   FormClose(this);

@@ -1,5 +1,5 @@
-// The result window of the text comparison: the compare command's output in a read-only text,
-// an OK button and a print button. It exists hidden from start-up on and takes the main
+// The result window of the text comparison: the compare command's output in a read-only text
+// that keeps the Tab key, an OK button and a print button, and no cancel button. It exists hidden from start-up on and takes the main
 // window's font when it is made.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 class QFrame;
 class QPlainTextEdit;
+class QKeyEvent;
 class QPushButton;
 
 namespace tandrel {
@@ -48,6 +49,7 @@ class TfrmFC : public QDialog {
 
  protected:
   void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Message(const char* text);

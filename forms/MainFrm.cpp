@@ -28,9 +28,13 @@ namespace tandrel {
 TfrmMain* frmMain = nullptr;
 
 std::optional<QFont> RunFontDialog(const QFont& initial, QWidget* owner) {
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, initial, owner);
-  if (!ok) return std::nullopt;
+  QFontDialog dialog(initial, owner);
+  // A face that is not installed opens as another face; a confirmation that keeps that face
+  // keeps the face the window had.
+  const QString shownFace = dialog.currentFont().family();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QFont chosen = dialog.selectedFont();
+  if (chosen.family() == shownFace) chosen.setFamily(initial.family());
   return chosen;
 }
 
@@ -114,7 +118,9 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
       treeItems2_([&platform](const std::string& text) { return platform.CollationKey(text); }) {
   frmMain = this;
   BuildDesign();
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); },
+          Qt::DirectConnection);
+  qApp->installEventFilter(this);
   FPath1.clear();
   FPath2.clear();
   try {
@@ -151,6 +157,10 @@ void TfrmMain::BuildDesign() {
 void TfrmMain::BuildMenus() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  // The menu bar keeps the desktop's menu font whatever font the window's panes take.
+  QFont menuFont = QApplication::font(MainMenu1);
+  menuFont.setResolveMask(QFont::AllPropertiesResolved);
+  MainMenu1->setFont(menuFont);
 
   M_F_File = MainMenu1->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   M_F_File->setObjectName(QStringLiteral("M_F_File"));
@@ -574,6 +584,14 @@ void TfrmMain::FormClose(QObject*) {
 
 void TfrmMain::SessionEnding() { sessionEnding_ = true; }
 
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // A session that really ends quits the application after its request for the data; a
+  // log-off that is cancelled, or a checkpoint, never does.
+  if (watched == qApp && event->type() == QEvent::Quit && sessionEnding_ && !closed_)
+    sessionEnded_ = true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TfrmMain::FormResize(QObject*) { SetPanel0Width(frameGeometry().width() / 2); }
 
 void TfrmMain::SetPanel0Width(int width) {
@@ -680,7 +698,7 @@ void TfrmMain::FixOuterSize() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!sessionEnding_) FormClose(this);
+  if (!sessionEnded_) FormClose(this);
   event->accept();
 }
 

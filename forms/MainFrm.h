@@ -57,8 +57,9 @@ class TfrmMain : public QMainWindow {
   void FormCreate(QObject* Sender);
   // The close event: saves the settings (once).
   void FormClose(QObject* Sender);
-  // The desktop session is ending (log-off, shut-down): the program ends without its close
-  // event, so nothing is saved from here on.
+  // The desktop session asks the program to commit its data (a log-off, a shut-down, or only a
+  // checkpoint). The session may still go on: only when the application is then told to quit
+  // does the program end without its close event, saving nothing.
   void SessionEnding();
   // Runs before a node of either tree opens; returns whether it may open.
   bool TreeViewExpanding(QObject* Sender, TTreeNode* Node, bool AllowExpansion);
@@ -199,6 +200,9 @@ class TfrmMain : public QMainWindow {
   FontDialogFunction FontDialog1;
 
  protected:
+  // The window offers no menu of its own bars: no context menu on the menu bar or tool bar.
+  QMenu* createPopupMenu() override { return nullptr; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -245,7 +249,8 @@ class TfrmMain : public QMainWindow {
   QPointer<QWidget> focusBeforeGuard_;
   std::optional<QSize> outerSizePending_;
   bool closed_ = false;
-  bool sessionEnding_ = false;
+  bool sessionEnding_ = false;  // the session asked for the data
+  bool sessionEnded_ = false;   // ... and then ended the application
 };
 
 // The main window of the running program.

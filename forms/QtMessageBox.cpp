@@ -9,13 +9,14 @@ int QtMessageBox::MessageBox(const std::string& text, unsigned type) {
   QMessageBox box(owner_.data());
   box.setObjectName(QStringLiteral("TandrelMessageBox"));
   box.setWindowTitle(QStringLiteral("Tandrel"));
-  box.setIcon(QMessageBox::NoIcon);
+  box.setIcon((type & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(text));
   box.setWindowModality(Qt::ApplicationModal);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = nullptr;
-  if (type == MB_OKCANCEL) {
+  const unsigned buttons = type & ~unsigned(MB_ICONERROR);
+  if (buttons == MB_OKCANCEL) {
     cancel = box.addButton(QMessageBox::Cancel);
     box.setEscapeButton(cancel);
   } else {
@@ -23,7 +24,7 @@ int QtMessageBox::MessageBox(const std::string& text, unsigned type) {
   }
   box.setDefaultButton(ok);
   box.exec();
-  if (type == MB_OKCANCEL) return box.clickedButton() == ok ? IDOK : IDCANCEL;
+  if (buttons == MB_OKCANCEL) return box.clickedButton() == ok ? IDOK : IDCANCEL;
   return IDOK;
 }
 

@@ -1,5 +1,5 @@
-// The program's message boxes shown with Qt: caption "Tandrel", no icon, OK alone or OK and
-// Cancel with OK the default, modal over the owner window.
+// The program's message boxes shown with Qt: caption "Tandrel", no icon (the error icon for
+// MB_ICONERROR), OK alone or OK and Cancel with OK the default, modal over the owner window.
 #pragma once
 
 #include <QPointer>

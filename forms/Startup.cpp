@@ -22,8 +22,10 @@ std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxServi
   try {
     windows->main = std::make_unique<TfrmMain>(platform, messageBoxes);
   } catch (const std::exception& error) {
-    // The settings could not be read: say why and end without writing anything.
-    messageBoxes.MessageBox(error.what(), MB_OK);
+    // The settings could not be read: say why in an error box of the application (there is no
+    // window to own it) and end without writing anything.
+    if (auto* qtBoxes = dynamic_cast<QtMessageBox*>(&messageBoxes)) qtBoxes->SetOwner(nullptr);
+    messageBoxes.MessageBox(error.what(), MB_OK | MB_ICONERROR);
     return nullptr;
   }
   TfrmMain& main = *windows->main;

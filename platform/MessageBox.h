@@ -1,11 +1,12 @@
-// Message boxes of the program: caption "Tandrel", no icon, OK or OK and Cancel.
+// Message boxes of the program: caption "Tandrel", no icon, OK or OK and Cancel; the error box
+// of a failed start carries the error icon.
 #pragma once
 
 #include <string>
 
 namespace tandrel {
 
-enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1 };
+enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_ICONERROR = 0x10 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
 class MessageBoxService {

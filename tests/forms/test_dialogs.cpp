@@ -1,4 +1,5 @@
 // The program's message boxes and the result window of the comparison.
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 
 #include "forms/FC.h"
 #include "forms/QtMessageBox.h"
+#include "settings/Settings.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;
@@ -22,6 +24,8 @@ class DialogsTest : public QObject {
   void resultWindowFollowsItsDesign();
   void resultWindowEmptiesItsTextWhenClosed_data();
   void resultWindowEmptiesItsTextWhenClosed();
+  void resultWindowKeys();
+  void failedStartIsAnErrorBoxOfTheApplication();
 };
 
 void DialogsTest::messageBoxAnswers_data() {
@@ -128,6 +132,64 @@ void DialogsTest::resultWindowEmptiesItsTextWhenClosed() {
   QCOMPARE(fc.exec(), int(QDialog::Accepted));
   QVERIFY(fc.RichEdit1->toPlainText().isEmpty());
   QVERIFY(!fc.isVisible());
+}
+
+void DialogsTest::resultWindowKeys() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmFC& fc = program.FC();
+  fc.RichEdit1->setPlainText(QStringLiteral("output"));
+  QWidget* afterTab = nullptr;
+  QWidget* afterBacktab = nullptr;
+  bool openAfterEscapeInText = false;
+  bool openAfterEscapeOnButton = false;
+  WhenModal([&](QWidget*) {
+    fc.RichEdit1->setFocus(Qt::TabFocusReason);
+    // The text keeps Tab and Shift+Tab.
+    QTest::keyClick(fc.RichEdit1, Qt::Key_Tab);
+    afterTab = QApplication::focusWidget();
+    QTest::keyClick(fc.RichEdit1, Qt::Key_Backtab, Qt::ShiftModifier);
+    afterBacktab = QApplication::focusWidget();
+    // There is no cancel button: Escape leaves the window open, in the text and on a button.
+    QTest::keyClick(fc.RichEdit1, Qt::Key_Escape);
+    openAfterEscapeInText = fc.isVisible();
+    fc.Button2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fc.Button2, Qt::Key_Escape);
+    openAfterEscapeOnButton = fc.isVisible();
+    // Enter in the text still presses the default button.
+    fc.RichEdit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fc.RichEdit1, Qt::Key_Return);
+    if (fc.isVisible()) fc.reject();  // keeps the test going when Enter failed
+  });
+  QCOMPARE(fc.exec(), int(QDialog::Accepted));
+  QCOMPARE(afterTab, static_cast<QWidget*>(fc.RichEdit1));
+  QCOMPARE(afterBacktab, static_cast<QWidget*>(fc.RichEdit1));
+  QVERIFY(openAfterEscapeInText);
+  QVERIFY(openAfterEscapeOnButton);
+  QVERIFY(!fc.isVisible());
+}
+
+void DialogsTest::failedStartIsAnErrorBoxOfTheApplication() {
+  FakePlatform platform;
+  BuildSampleDisk(platform);
+  platform.registry[kSettingsKey]["Height1"] = RegValue{REG_BINARY, std::string(4, '\0')};
+  const auto before = platform.registry;
+  QtMessageBox boxes;
+  bool seen = false;
+  WhenModal([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    QVERIFY(box);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->parentWidget(), static_cast<QWidget*>(nullptr));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Tandrel"));
+    QVERIFY2(box->text().contains(QStringLiteral("Height1")), qPrintable(box->text()));
+    QCOMPARE(box->buttons().size(), 1);
+    seen = true;
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QVERIFY(!StartProgram(platform, boxes));
+  QVERIFY(seen);
+  QVERIFY(platform.registry == before);
 }
 
 QTEST_MAIN(DialogsTest)

@@ -1,19 +1,26 @@
 // The main window's view commands: tool bar and status bar on and off, the status panels'
 // widths, the font command, File > Exit and the About box.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "forms/Design.h"
 #include "forms/PictureBox.h"
+#include "settings/Settings.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;
@@ -30,6 +37,9 @@ class MainWindowTest : public QObject {
   void statusBarHidesAndShows();
   void fontCommand_data();
   void fontCommand();
+  void fontDialogConfirmedAsItOpened_data();
+  void fontDialogConfirmedAsItOpened();
+  void noMenuOfTheBarsOnARightClick();
   void exitClosesTheWindow();
   void aboutBoxExplainsTheMarks();
   void aboutBoxClosesWithItsButton();
@@ -167,6 +177,78 @@ void MainWindowTest::fontCommand() {
   QCOMPARE(fc.font(), fcBefore);
   QCOMPARE(fc.Button1->font(), buttonBefore);
   QCOMPARE(fc.Button2->font(), buttonBefore);
+  // The menus keep the desktop's menu font.
+  QCOMPARE(w.MainMenu1->font(), QApplication::font(w.MainMenu1));
+  for (QMenu* menu : {w.M_F_File, w.M_V_View, w.M_H_Help, w.PopupMenu1})
+    QCOMPARE(menu->font(), QApplication::font(menu));
+}
+
+void MainWindowTest::fontDialogConfirmedAsItOpened_data() {
+  QTest::addColumn<int>("sizeStep");  // points added in the dialog
+  QTest::newRow("nothing changed") << 0;
+  QTest::newRow("only the size changed") << 2;
+}
+
+void MainWindowTest::fontDialogConfirmedAsItOpened() {
+  QFETCH(int, sizeStep);
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmMain& w = program.Main();
+  // The designed face is not installed here: the desktop shows another face in its place.
+  const QString stored = w.font().family();
+  QCOMPARE(stored, QStringLiteral("ＭＳ Ｐゴシック"));
+  QVERIFY(QFontInfo(w.font()).family() != stored);
+  const int size = w.font().pointSize();
+
+  w.SetFontDialog(RunFontDialog);  // the desktop's own font dialog
+  bool confirmed = false;
+  WhenModal([&](QWidget* dialog) {
+    auto* fonts = qobject_cast<QFontDialog*>(dialog);
+    QVERIFY(fonts);
+    if (sizeStep) {
+      QFont f = fonts->currentFont();
+      f.setPointSize(size + sizeStep);
+      fonts->setCurrentFont(f);
+    }
+    confirmed = true;
+    fonts->accept();
+  });
+  w.M_V_Font->trigger();
+  QVERIFY(confirmed);
+  QCOMPARE(w.font().family(), stored);
+  QCOMPARE(w.font().pointSize(), size + sizeStep);
+  w.close();
+  QCOMPARE(program.platform.registry[kSettingsKey].at("FontName"),
+           (RegValue{REG_SZ, stored.toStdString()}));
+}
+
+void MainWindowTest::noMenuOfTheBarsOnARightClick() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmMain& w = program.Main();
+  const QPoint barSpot = w.ToolBar1->rect().bottomRight() - QPoint(2, 2);  // right of the buttons
+  const QPoint menuSpot = w.MainMenu1->rect().bottomRight() - QPoint(2, 2);  // right of the menus
+  for (const auto& [target, at] : {std::pair<QWidget*, QPoint>{w.MainMenu1, menuSpot},
+                                   std::pair<QWidget*, QPoint>{w.ToolBar1, barSpot}}) {
+    // A menu that opens anyway is noted and closed, so the test goes on.
+    QWidget* opened = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        opened = popup;
+        popup->close();
+      }
+    });
+    closer.start(20);
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &request);
+    QTest::qWait(50);
+    QCOMPARE(opened, static_cast<QWidget*>(nullptr));
+    QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(nullptr));
+    QVERIFY(w.ToolBar1->isVisible());
+    QVERIFY(w.M_V_ToolBar->isChecked());
+  }
 }
 
 void MainWindowTest::exitClosesTheWindow() {

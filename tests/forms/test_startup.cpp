@@ -74,6 +74,8 @@ class StartupTest : public QObject {
   void failedSaveIsReportedAndTheWindowCloses();
   void guardGivesTheFocusBack();
   void endingSessionWritesNothing();
+  void sessionThatGoesOnStillSaves_data();
+  void sessionThatGoesOnStillSaves();
 };
 
 void StartupTest::firstStartShowsTheSystemDriveInBothPanes() {
@@ -241,7 +243,7 @@ void StartupTest::valueOfTheWrongTypeEndsTheStart() {
   QCOMPARE(program.messageBoxes.shown.size(), std::size_t(1));
   QVERIFY2(program.messageBoxes.shown[0].text.find(name.toStdString()) != std::string::npos,
            program.messageBoxes.shown[0].text.c_str());
-  QCOMPARE(program.messageBoxes.shown[0].type, unsigned(MB_OK));
+  QCOMPARE(program.messageBoxes.shown[0].type, unsigned(MB_OK | MB_ICONERROR));
   QVERIFY(frmMain == nullptr);
   QVERIFY(frmAbout == nullptr);
   QVERIFY(frmFC == nullptr);
@@ -330,9 +332,33 @@ void StartupTest::endingSessionWritesNothing() {
   QVERIFY(program.StartShown());
   const auto before = program.platform.registry;
   program.Main().SessionEnding();
-  program.Main().close();  // the windows go as the session ends
+  // The session ends: the application is told to quit, and its windows go.
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(qApp, &quit);
+  program.Main().close();
+  QVERIFY(!program.Main().isVisible());
   QCOMPARE(program.platform.registryCloses, 0);
   QVERIFY(program.platform.registry == before);
+}
+
+void StartupTest::sessionThatGoesOnStillSaves_data() {
+  QTest::addColumn<int>("requests");  // log-offs cancelled or checkpoints before the exit
+  QTest::newRow("one cancelled log-off") << 1;
+  QTest::newRow("checkpoints") << 3;
+}
+
+void StartupTest::sessionThatGoesOnStillSaves() {
+  QFETCH(int, requests);
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmMain& w = program.Main();
+  for (int i = 0; i < requests; ++i) w.SessionEnding();
+  w.SetPanelFolder(1, "E:\\Share\\");
+  w.M_F_Exit->trigger();
+  QVERIFY(!w.isVisible());
+  QCOMPARE(program.platform.registryCloses, 1);
+  QCOMPARE(Key(program.platform).at("Path2"), Text("E:\\Share\\"));
+  QVERIFY(Key(program.platform).count("WndPlace") == 1);
 }
 
 QTEST_MAIN(StartupTest)
