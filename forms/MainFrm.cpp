@@ -21,6 +21,7 @@
 #include "forms/About.h"
 #include "forms/Design.h"
 #include "forms/FC.h"
+#include "forms/PaneWatch.h"
 #include "forms/Pictures.h"
 
 namespace tandrel {
@@ -118,6 +119,9 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
       treeItems2_([&platform](const std::string& text) { return platform.CollationKey(text); }) {
   frmMain = this;
   BuildDesign();
+  paneWatch_ = new PaneWatch(
+      platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsAgain(); },
+      this);
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); },
           Qt::DirectConnection);
   qApp->installEventFilter(this);
@@ -132,6 +136,7 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
 }
 
 TfrmMain::~TfrmMain() {
+  delete paneWatch_;
   // The views' models follow the nodes and entries held here; they go first.
   delete takeCentralWidget();
   if (frmMain == this) frmMain = nullptr;
@@ -192,6 +197,13 @@ void TfrmMain::BuildMenus() {
   BindClick(M_V_ToolBar, [this](QObject* s) { M_V_ToolBarClick(s); });
   BindClick(M_V_StatusBar, [this](QObject* s) { M_V_StatusBarClick(s); });
   BindClick(M_V_Font, [this](QObject* s) { M_V_FontClick(s); });
+
+  RefreshLists = new QAction(this);
+  RefreshLists->setObjectName(QStringLiteral("RefreshLists"));
+  RefreshLists->setShortcut(QKeySequence(Qt::Key_F5));
+  RefreshLists->setShortcutContext(Qt::WindowShortcut);
+  addAction(RefreshLists);
+  connect(RefreshLists, &QAction::triggered, this, [this] { ReadListsAgain(); });
   for (QAction* item : {M_V_SmallIcon1, M_V_BigIcon1, M_V_List1, M_V_Detail1})
     BindClick(item, [this](QObject* s) { M_V_01Click(s); });
   for (QAction* item : {M_V_SmallIcon2, M_V_BigIcon2, M_V_List2, M_V_Detail2})
@@ -519,6 +531,7 @@ void TfrmMain::SetPanelFolder(int panel, const std::string& folder) {
   panels_[i]->setText(text);
   // The panel's name says which pane it is; a screen reader reads the folder as its description.
   panels_[i]->setAccessibleDescription(text);
+  paneWatch_->Watch({panelFolders_[0], panelFolders_[1]});
 }
 
 QString TfrmMain::PanelText(int panel) const {

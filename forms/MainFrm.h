@@ -36,6 +36,8 @@ class QToolButton;
 
 namespace tandrel {
 
+class PaneWatch;
+
 class TfrmMain : public QMainWindow {
   Q_OBJECT
 
@@ -88,6 +90,16 @@ class TfrmMain : public QMainWindow {
   // The context menu's compare command: the selected file against its namesake, the upper
   // pane's file first; the output is shown in the result window.
   void M_P_CompareClick(QObject* Sender);
+
+  // --- following the disk ---------------------------------------------------------------------
+  // Reads both lists again from their folders and marks them again; each list keeps its view
+  // style, its selected entry (by name) and its scroll position while that entry is there.
+  // F5 does this, and so does a change of a pane's folder on the disk.
+  void ReadListsAgain();
+  // Whether a menu, a dialog, the result window or a command is open or running, so that the
+  // lists must not change under it.
+  bool Busy() const;
+  PaneWatch* Watcher() const { return paneWatch_; }
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;
@@ -158,6 +170,9 @@ class TfrmMain : public QMainWindow {
   QAction* M_V_Detail2;
   QMenu* M_H_Help;
   QAction* M_H_About;
+
+  // F5: both lists read again (a window shortcut; no menu shows it).
+  QAction* RefreshLists;
 
   QMenu* PopupMenu1;
   QAction* M_P_Compare;
@@ -248,6 +263,8 @@ class TfrmMain : public QMainWindow {
   int treeWidth2_ = 0;
   QPointer<QWidget> focusBeforeGuard_;
   std::optional<QSize> outerSizePending_;
+  PaneWatch* paneWatch_ = nullptr;
+  int commandDepth_ = 0;  // commands of the file menu running (they may open dialogs)
   bool closed_ = false;
   bool sessionEnding_ = false;  // the session asked for the data
   bool sessionEnded_ = false;   // ... and then ended the application

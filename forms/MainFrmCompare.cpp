@@ -5,6 +5,7 @@
 
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
+#include "forms/PaneWatch.h"
 #include "ops/CompareCommand.h"
 
 namespace tandrel {
@@ -15,13 +16,15 @@ void TfrmMain::M_P_CompareClick(QObject*) {
   const std::string folder1 = PanelFolder(0);
   const std::string folder2 = PanelFolder(1);
   const PanePair panes{ListView1->Items(), ListView2->Items(), folder1, folder2};
+  const CommandRunning running(commandDepth_);
   // Waits for the compare command; the window takes no input meanwhile.
   const std::optional<std::string> output =
       tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes);
-  if (!output || !frmFC) return;
-  // The whole output in one addition, to a text emptied when the window last closed.
-  frmFC->RichEdit1->appendPlainText(QString::fromStdString(platform_.DisplayText(*output)));
-  frmFC->exec();
+  if (output && frmFC) {
+    // The whole output in one addition, to a text emptied when the window last closed.
+    frmFC->RichEdit1->appendPlainText(QString::fromStdString(platform_.DisplayText(*output)));
+    frmFC->exec();
+  }
 }
 
 }  // namespace tandrel

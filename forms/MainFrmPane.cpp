@@ -8,6 +8,7 @@
 
 #include "forms/MainFrm.h"
 #include "forms/MainFrmPane.h"
+#include "forms/PaneWatch.h"
 #include "ops/CopyCommand.h"
 
 namespace tandrel {
@@ -122,8 +123,13 @@ void TfrmMain::M_P_CopyProc(QObject* Sender) {
   const bool upperActs = ActiveControl() == ListView1;
   const std::string folder1 = PanelFolder(0);
   const std::string folder2 = PanelFolder(1);
-  tandrel::M_P_CopyProc(platform_, messageBoxes_, command, upperActs,
-                        PanePair{ListView1->Items(), ListView2->Items(), folder1, folder2});
+  {
+    const CommandRunning running(commandDepth_);
+    tandrel::M_P_CopyProc(platform_, messageBoxes_, command, upperActs,
+                          PanePair{ListView1->Items(), ListView2->Items(), folder1, folder2});
+  }
+  // The command has read both lists again after its own changes to the folders.
+  paneWatch_->Discard();
 }
 
 }  // namespace tandrel

@@ -85,6 +85,22 @@ enum class ReadResult { Ok, CannotOpen, NoMemory };
 
 class RegistryStore;
 
+// Tells when entries of some folders change: added, removed, renamed, written to, or given new
+// attributes, and when a watched folder itself goes away.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+  // Watches exactly these folders (drive paths) from now on. A folder that cannot be watched
+  // (missing, on no drive) is left out; calling again with a folder that has come back takes it
+  // in. Changes of folders no longer named are not reported.
+  virtual void Watch(const std::vector<std::string>& folders) = 0;
+  // A descriptor that becomes readable while changes wait to be taken; -1 when this watch
+  // never reports anything.
+  virtual int WaitDescriptor() const = 0;
+  // Takes every change waiting, without blocking; true when any was one of a watched folder.
+  virtual bool TakeChanges() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -159,6 +175,10 @@ class Platform {
   // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),
   // created when missing. Never null: a key that cannot be opened reads as empty.
   virtual std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) = 0;
+
+  // --- watching folders ----------------------------------------------------------------------
+  // A new watch, watching nothing yet. Never null.
+  virtual std::unique_ptr<FolderWatch> CreateFolderWatch() = 0;
 };
 
 }  // namespace tandrel

@@ -99,6 +99,8 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 
+  std::unique_ptr<FolderWatch> CreateFolderWatch() override;
+
   // --- path mapping (public for the program's tests and diagnostics) ------------------------
   // The host path of a drive path ("X:\a\b\" -> host folder + "/a/b/"); nothing when the path
   // is not an absolute drive path, names no drive, or holds a "." or ".." component.

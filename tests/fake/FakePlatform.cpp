@@ -482,6 +482,25 @@ std::unique_ptr<RegistryStore> FakePlatform::OpenCurrentUserKey(const std::strin
   return std::make_unique<FakeRegistryStore>(*this, keyPath);
 }
 
+namespace {
+
+class FakeFolderWatch : public FolderWatch {
+ public:
+  explicit FakeFolderWatch(std::vector<std::string>& record) : record_(record) {}
+  void Watch(const std::vector<std::string>& folders) override { record_ = folders; }
+  int WaitDescriptor() const override { return -1; }
+  bool TakeChanges() override { return false; }
+
+ private:
+  std::vector<std::string>& record_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderWatch> FakePlatform::CreateFolderWatch() {
+  return std::make_unique<FakeFolderWatch>(watchedFolders);
+}
+
 int FakeMessageBox::MessageBox(const std::string& text, unsigned type) {
   shown.push_back(Shown{text, type});
   if (onShow) onShow();

@@ -98,6 +98,8 @@ class FakePlatform : public Platform {
   std::vector<std::string> registryWrites;
   int registryOpens = 0;
   int registryCloses = 0;
+  // The folders the newest watch was last told to watch.
+  std::vector<std::string> watchedFolders;
 
   std::size_t SearchCount() const { return searches.size(); }
 
@@ -124,6 +126,8 @@ class FakePlatform : public Platform {
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
                         const std::string& outputPath) override;
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
+  // The in-memory disk reports no changes; the folders each watch was last given are kept.
+  std::unique_ptr<FolderWatch> CreateFolderWatch() override;
 
  private:
   struct Drive {

@@ -1,0 +1,56 @@
+#include "forms/PaneWatch.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+namespace tandrel {
+
+PaneWatch::PaneWatch(std::unique_ptr<FolderWatch> watch, std::function<bool()> busy,
+                     std::function<void()> refill, QObject* parent)
+    : QObject(parent), watch_(std::move(watch)), busy_(std::move(busy)),
+      refill_(std::move(refill)) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &PaneWatch::Due);
+  if (const int fd = watch_->WaitDescriptor(); fd >= 0) {
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &PaneWatch::ChangesWaiting);
+  }
+}
+
+PaneWatch::~PaneWatch() = default;
+
+void PaneWatch::Watch(const std::vector<std::string>& folders) {
+  folders_.clear();
+  for (const std::string& folder : folders)
+    if (!folder.empty()) folders_.push_back(folder);
+  watch_->Watch(folders_);
+}
+
+void PaneWatch::Discard() {
+  watch_->TakeChanges();
+  timer_.stop();
+}
+
+void PaneWatch::ChangesWaiting() {
+  if (!watch_->TakeChanges() || timer_.isActive()) return;
+  // Soon after a quiet spell, so the burst the change began is read whole; under constant
+  // change, a second after the last refill.
+  qint64 wait = kGatherMs;
+  if (sinceRefill_.isValid())
+    wait = std::max<qint64>(wait, kLeastIntervalMs - sinceRefill_.elapsed());
+  timer_.start(static_cast<int>(wait));
+}
+
+void PaneWatch::Due() {
+  if (busy_()) {
+    timer_.start(kBusyRetryMs);
+    return;
+  }
+  refill_();
+  sinceRefill_.start();
+  // A folder that has come back (or a new one in the place of one renamed) is watched again.
+  watch_->Watch(folders_);
+}
+
+}  // namespace tandrel

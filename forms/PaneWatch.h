@@ -1,0 +1,69 @@
+// Keeps the file lists in step with the disk: the panes' folders are watched, and once changes
+// have come in the lists are read again, no sooner than the window is free for it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+class QSocketNotifier;
+
+namespace tandrel {
+
+// Counts a command as running for as long as it lives; the lists wait for it.
+class CommandRunning {
+ public:
+  explicit CommandRunning(int& depth) : depth_(depth) { ++depth_; }
+  ~CommandRunning() { --depth_; }
+  CommandRunning(const CommandRunning&) = delete;
+  CommandRunning& operator=(const CommandRunning&) = delete;
+
+ private:
+  int& depth_;
+};
+
+class PaneWatch : public QObject {
+  Q_OBJECT
+
+ public:
+  // Changes that follow each other within this time are read in one go.
+  static constexpr int kGatherMs = 100;
+  // A folder under constant change is read again at most once in this time.
+  static constexpr int kLeastIntervalMs = 1000;
+  // While the window is busy, how often it is asked again.
+  static constexpr int kBusyRetryMs = 200;
+
+  // `busy` tells whether the window is in the middle of something (a menu, a dialog, a
+  // command); `refill` reads the lists again.
+  PaneWatch(std::unique_ptr<FolderWatch> watch, std::function<bool()> busy,
+            std::function<void()> refill, QObject* parent = nullptr);
+  ~PaneWatch() override;
+
+  // Watches these folders (drive paths; empty ones are left out).
+  void Watch(const std::vector<std::string>& folders);
+  // Drops the changes that have come in so far: the lists already show them.
+  void Discard();
+  // Whether a refill waits to be done.
+  bool Pending() const { return timer_.isActive(); }
+
+ private:
+  void ChangesWaiting();
+  void Due();
+
+  std::unique_ptr<FolderWatch> watch_;
+  std::function<bool()> busy_;
+  std::function<void()> refill_;
+  QSocketNotifier* notifier_ = nullptr;
+  QTimer timer_;
+  QElapsedTimer sinceRefill_;
+  std::vector<std::string> folders_;
+};
+
+}  // namespace tandrel
