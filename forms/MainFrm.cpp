@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -198,12 +199,11 @@ void TfrmMain::BuildMenus() {
   BindClick(M_V_StatusBar, [this](QObject* s) { M_V_StatusBarClick(s); });
   BindClick(M_V_Font, [this](QObject* s) { M_V_FontClick(s); });
 
-  RefreshLists = new QAction(this);
+  // A key of the window, not of a menu: the menus' items keep having no shortcut keys.
+  RefreshLists = new QShortcut(QKeySequence(Qt::Key_F5), this);
   RefreshLists->setObjectName(QStringLiteral("RefreshLists"));
-  RefreshLists->setShortcut(QKeySequence(Qt::Key_F5));
-  RefreshLists->setShortcutContext(Qt::WindowShortcut);
-  addAction(RefreshLists);
-  connect(RefreshLists, &QAction::triggered, this, [this] { ReadListsAgain(); });
+  RefreshLists->setContext(Qt::WindowShortcut);
+  connect(RefreshLists, &QShortcut::activated, this, [this] { ReadListsAgain(); });
   for (QAction* item : {M_V_SmallIcon1, M_V_BigIcon1, M_V_List1, M_V_Detail1})
     BindClick(item, [this](QObject* s) { M_V_01Click(s); });
   for (QAction* item : {M_V_SmallIcon2, M_V_BigIcon2, M_V_List2, M_V_Detail2})

@@ -29,6 +29,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QShortcut;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
@@ -172,7 +173,7 @@ class TfrmMain : public QMainWindow {
   QAction* M_H_About;
 
   // F5: both lists read again (a window shortcut; no menu shows it).
-  QAction* RefreshLists;
+  QShortcut* RefreshLists;
 
   QMenu* PopupMenu1;
   QAction* M_P_Compare;
