@@ -76,13 +76,13 @@ TEST_F(PosixFolderWatchTest, TellsOnlyOfTheFoldersWatchedNow) {
 }
 
 TEST_F(PosixFolderWatchTest, TellsWhenTheWatchedFolderGoesAwayAndWatchesItWhenItComesBack) {
-  const std::function<void(PosixFolderWatchTest&)> ways[] = {
-      [](PosixFolderWatchTest& t) { RemoveTree(t.Host("A")); },
-      [](PosixFolderWatchTest& t) { ::rename(t.Host("A").c_str(), t.Host("Moved").c_str()); },
+  const std::function<void()> ways[] = {
+      [this] { RemoveTree(Host("A")); },
+      [this] { ::rename(Host("A").c_str(), Host("Moved").c_str()); },
   };
   for (const auto& goAway : ways) {
     watch_->Watch({"C:\\A\\"});
-    goAway(*this);
+    goAway();
     EXPECT_TRUE(Told());
     watch_->Watch({"C:\\A\\"});  // not there: nothing to watch
     EXPECT_FALSE(Told(100));
