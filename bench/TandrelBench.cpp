@@ -1,16 +1,21 @@
-// tandrel-bench [--rounds N] UPPER LOWER
+// tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER LOWER
 // tandrel-bench --list UPPER LOWER
 //
 // Fills and marks the two lists of two host folders through the POSIX platform, as the program
 // does when both panes are read, and times each phase against a bare readdir + fstatat pass over
-// the same two folders (the floor):
+// the same two folders, one entry after the other on one thread (the floor):
 //   read  the search of both folders, and the making of the list entries (names, size and time
 //         texts), which comes after the sort;
 //   sort  the upper-case keys and the sort of both lists;
 //   mark  the marking walk over both lists.
-// Every round (5 unless --rounds says otherwise) runs the floor and the lists once, the floor
-// first in odd rounds and last in even ones; the first round also pays for memory the process
-// touches for the first time. The best round of each is reported; the last line reads
+// The lists are made once in each round for every way the search can read entries' details:
+// one at a time, through io_uring, by threads (--modes picks some of them; the way the program
+// takes is always among them). Every round (5 unless --rounds says otherwise) runs the floor
+// first in odd rounds and last in even ones, and the ways take turns in going first; the first
+// round also pays for memory the process touches for the first time. With --cold (root only)
+// the caches are emptied before the floor and before each way. The best round of each is
+// reported, then the peak memory of the process; the last line, for the way the program takes,
+// reads
 //   fill+sort+mark <ms> ms, floor <ms> ms, ratio <r>
 //
 // With --list it prints both lists in list order instead, upper list first, one entry a line:
@@ -51,7 +56,8 @@ double Milliseconds(Clock::duration d) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tandrel-bench [--rounds N] UPPER LOWER\n"
+               "usage: tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER "
+               "LOWER\n"
                "       tandrel-bench --list UPPER LOWER\n");
   return 2;
 }
@@ -138,16 +144,86 @@ struct Round {
   double Total() const { return search + entries + sort + mark; }
 };
 
+const char* ModeName(tandrel::SearchDetails mode) {
+  switch (mode) {
+    case tandrel::SearchDetails::OneAtATime: return "one at a time";
+    case tandrel::SearchDetails::Ring: return "io_uring";
+    case tandrel::SearchDetails::Threads: return "threads";
+    case tandrel::SearchDetails::Auto: break;
+  }
+  return "auto";
+}
+
+std::optional<tandrel::SearchDetails> ModeOfName(const std::string& name) {
+  if (name == "one") return tandrel::SearchDetails::OneAtATime;
+  if (name == "ring") return tandrel::SearchDetails::Ring;
+  if (name == "threads") return tandrel::SearchDetails::Threads;
+  return std::nullopt;
+}
+
+// Empties the page, dentry and inode caches (root only), so the next pass reads the disk.
+void DropCaches() {
+  ::sync();
+  const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::write(fd, "3\n", 2) != 2) {
+    std::fprintf(stderr, "tandrel-bench: cannot drop the caches: %s\n", std::strerror(errno));
+    std::exit(1);
+  }
+  ::close(fd);
+}
+
+// FillFileList, step by step, for both panes; then the marking. The read phase is the search
+// plus the making of the list entries (their texts), which follows the sort.
+Round FillSortMark(Platform& platform, const std::string& upperFolder,
+                   const std::string& lowerFolder, ListItems& upper, ListItems& lower) {
+  Round round;
+  tandrel::FolderListing upperListing, lowerListing;
+  const long faultsBefore = FirstTouches();
+  auto start = Clock::now();
+  upperListing.Read(platform, upperFolder);
+  lowerListing.Read(platform, lowerFolder);
+  auto now = Clock::now();
+  round.search = Milliseconds(now - start);
+  start = now;
+  upperListing.Sort(platform);
+  lowerListing.Sort(platform);
+  now = Clock::now();
+  round.sort = Milliseconds(now - start);
+  start = now;
+  upper.Assign(upperListing.TakeEntries(platform));
+  lower.Assign(lowerListing.TakeEntries(platform));
+  now = Clock::now();
+  round.entries = Milliseconds(now - start);
+  start = now;
+  tandrel::MarkListPair(upper, lower);
+  round.mark = Milliseconds(Clock::now() - start);
+  round.pageFaults = FirstTouches() - faultsBefore;
+  return round;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool list = false;
   int rounds = 5;
+  bool cold = false;
+  std::vector<tandrel::SearchDetails> onlyModes;
   std::vector<const char*> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       list = true;
+    } else if (arg == "--cold") {
+      cold = true;
+    } else if (arg == "--modes" && i + 1 < argc) {
+      std::string names = argv[++i];
+      for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', at), names.size());
+        const auto mode = ModeOfName(names.substr(at, comma - at));
+        if (!mode) return Usage();
+        onlyModes.push_back(*mode);
+        at = comma + 1;
+      }
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -177,73 +253,82 @@ int main(int argc, char** argv) {
   }
 
   std::printf("upper %s\nlower %s\n", upperFolder->c_str(), lowerFolder->c_str());
-  std::size_t marked[5] = {};
-  Round best;
-  double bestTotal = 0, bestFloor = 0;
-  std::size_t floorCount = 0, upperCount = 0, lowerCount = 0;
+  const tandrel::SearchDetails inUse = posix->SearchDetailsInUse();
+  std::printf("the program reads details %s\n", ModeName(inUse));
+  struct Mode {
+    tandrel::SearchDetails mode;
+    Round best;
+    double bestTotal = 0;
+    std::size_t marked[5] = {};
+    std::size_t upperCount = 0, lowerCount = 0;
+  };
+  std::vector<Mode> modes;
+  for (const auto mode : {tandrel::SearchDetails::OneAtATime, tandrel::SearchDetails::Ring,
+                          tandrel::SearchDetails::Threads}) {
+    if (!onlyModes.empty() && std::find(onlyModes.begin(), onlyModes.end(), mode) ==
+                                  onlyModes.end())
+      continue;
+    modes.push_back(Mode{mode, {}, 0, {}, 0, 0});
+  }
+  if (std::none_of(modes.begin(), modes.end(), [&](const Mode& m) { return m.mode == inUse; }))
+    modes.push_back(Mode{inUse, {}, 0, {}, 0, 0});
+  double bestFloor = 0;
+  std::size_t floorCount = 0;
   std::int64_t checksum = 0;
   for (int r = 0; r < rounds; ++r) {
-    std::fill(std::begin(marked), std::end(marked), std::size_t{0});
-    Round round;
-    // The floor runs before the lists in odd rounds and after them in even ones, so that
-    // neither side always finds the caches as the other left them.
+    // The floor runs before the lists in odd rounds and after them in even ones, and the modes
+    // take turns in going first, so that no side always finds the caches as another left them.
+    double floor = 0;
     const auto floorPass = [&] {
+      if (cold) DropCaches();
       const auto begin = Clock::now();
       floorCount = BarePass(upperHost, checksum) + BarePass(lowerHost, checksum);
-      round.floor = Milliseconds(Clock::now() - begin);
+      floor = Milliseconds(Clock::now() - begin);
     };
     if (r % 2 == 0) floorPass();
-    auto start = Clock::now();
-
-    // FillFileList, step by step, for both panes; then the marking. The read phase is the
-    // search plus the making of the list entries (their texts), which follows the sort.
-    ListItems upper, lower;
-    tandrel::FolderListing upperListing, lowerListing;
-    const long faultsBefore = FirstTouches();
-    start = Clock::now();
-    upperListing.Read(*platform, *upperFolder);
-    lowerListing.Read(*platform, *lowerFolder);
-    auto now = Clock::now();
-    round.search = Milliseconds(now - start);
-    start = now;
-    upperListing.Sort(*platform);
-    lowerListing.Sort(*platform);
-    now = Clock::now();
-    round.sort = Milliseconds(now - start);
-    start = now;
-    upper.Assign(upperListing.TakeEntries(*platform));
-    lower.Assign(lowerListing.TakeEntries(*platform));
-    now = Clock::now();
-    round.entries = Milliseconds(now - start);
-    start = now;
-    tandrel::MarkListPair(upper, lower);
-    round.mark = Milliseconds(Clock::now() - start);
-    round.pageFaults = FirstTouches() - faultsBefore;
-    if (r % 2 == 1) floorPass();
-
-    std::printf("round %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms "
-                "(%ld page faults), floor %.1f ms\n",
-                r + 1, round.Read(), round.search, round.entries, round.sort, round.mark,
-                round.pageFaults, round.floor);
-    for (const ListItems* items : {&upper, &lower})
-      for (const TListItem& item : items->Items())
-        if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
-    upperCount = upper.Count();
-    lowerCount = lower.Count();
-    if (r == 0 || round.Total() < bestTotal) {
-      best = round;
-      bestTotal = round.Total();
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+      Mode& m = modes[(k + static_cast<std::size_t>(r)) % modes.size()];
+      posix->SetSearchDetails(m.mode);
+      if (cold) DropCaches();
+      ListItems upper, lower;
+      const Round round = FillSortMark(*platform, *upperFolder, *lowerFolder, upper, lower);
+      std::printf("round %d, %s: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, "
+                  "mark %.1f ms (%ld page faults)\n",
+                  r + 1, ModeName(m.mode), round.Read(), round.search, round.entries,
+                  round.sort, round.mark, round.pageFaults);
+      std::fill(std::begin(m.marked), std::end(m.marked), std::size_t{0});
+      for (const ListItems* items : {&upper, &lower})
+        for (const TListItem& item : items->Items())
+          if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++m.marked[item.ImageIndex];
+      m.upperCount = upper.Count();
+      m.lowerCount = lower.Count();
+      if (r == 0 || round.Total() < m.bestTotal) {
+        m.best = round;
+        m.bestTotal = round.Total();
+      }
     }
-    if (r == 0 || round.floor < bestFloor) bestFloor = round.floor;
+    if (r % 2 == 1) floorPass();
+    std::printf("round %d: floor %.1f ms\n", r + 1, floor);
+    if (r == 0 || floor < bestFloor) bestFloor = floor;
   }
 
-  std::printf("entries: upper %zu, lower %zu (floor saw %zu)\n", upperCount, lowerCount,
-              floorCount);
-  std::printf("marks: none %zu, same %zu, newer %zu, no namesake %zu, older %zu\n", marked[0],
-              marked[1], marked[2], marked[3], marked[4]);
-  std::printf("best of %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, mark %.1f ms\n",
-              rounds, best.Read(), best.search, best.entries, best.sort, best.mark);
-  std::printf("fill+sort+mark %.1f ms, floor %.1f ms, ratio %.2f\n", bestTotal, bestFloor,
-              bestFloor > 0 ? bestTotal / bestFloor : 0.0);
+  const Mode* used = nullptr;
+  for (const Mode& m : modes) {
+    std::printf("%s: entries upper %zu, lower %zu (floor saw %zu); marks: none %zu, same %zu, "
+                "newer %zu, no namesake %zu, older %zu\n",
+                ModeName(m.mode), m.upperCount, m.lowerCount, floorCount, m.marked[0],
+                m.marked[1], m.marked[2], m.marked[3], m.marked[4]);
+    std::printf("%s: best of %d: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, "
+                "mark %.1f ms; fill+sort+mark %.1f ms, ratio to the floor %.2f\n",
+                ModeName(m.mode), rounds, m.best.Read(), m.best.search, m.best.entries,
+                m.best.sort, m.best.mark, m.bestTotal,
+                bestFloor > 0 ? m.bestTotal / bestFloor : 0.0);
+    if (m.mode == inUse) used = &m;
+  }
+  struct rusage usage;
+  if (::getrusage(RUSAGE_SELF, &usage) == 0)
+    std::printf("peak memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("fill+sort+mark %.1f ms, floor %.1f ms, ratio %.2f\n", used->bestTotal, bestFloor,
+              bestFloor > 0 ? used->bestTotal / bestFloor : 0.0);
   return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev
+  qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev liburing-dev
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
 )

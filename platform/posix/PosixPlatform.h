@@ -58,6 +58,24 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
 // The drive table of this machine, from /proc/self/mountinfo.
 std::vector<DriveEntry> SystemDriveTable();
 
+// How a search reads the details (kind, size, last write) of a folder's entries: one at a
+// time, or side by side through io_uring or a small pool of threads. Auto takes io_uring where
+// the kernel allows it and the threads otherwise; a way that cannot start gives way to the next
+// one without a word. Every way lists the same entries with the same details in the same order.
+enum class SearchDetails { Auto, OneAtATime, Ring, Threads };
+
+// Failures made on purpose, for tests of the search. The functions are called on the searching
+// thread with host names.
+struct SearchFaults {
+  // Called for each entry after its name has been read and before its details are asked for.
+  std::function<void(const char* hostName)> BeforeDetails;
+  // An error number that the details read of the entry gives instead of its own result (0:
+  // its own result); `follow` tells the read through a link from the read of the link itself.
+  std::function<int(const char* hostName, bool follow)> DetailsError;
+  bool RingUnavailable = false;     // io_uring cannot be set up
+  bool ThreadsUnavailable = false;  // no thread can be started
+};
+
 class PosixPlatform : public Platform {
  public:
   // The drives of this machine; the system folder is C:\usr\lib.
@@ -124,11 +142,21 @@ class PosixPlatform : public Platform {
   // drive, or a host folder outside every drive, is NoDrive.
   FolderArgument ResolveFolderArgument(const std::string& argument) const;
 
+  // --- how searches read details (for the benchmark and the tests) ---------------------------
+  void SetSearchDetails(SearchDetails mode) { searchDetails_ = mode; }
+  // The way searches take now, Auto resolved for this machine.
+  SearchDetails SearchDetailsInUse() const;
+  void SetSearchFaults(SearchFaults faults) {
+    searchFaults_ = std::make_shared<const SearchFaults>(std::move(faults));
+  }
+
  private:
   const DriveEntry* FindDrive(char letter) const;
 
   std::vector<DriveEntry> drives_;
   std::string systemDirectory_;
+  SearchDetails searchDetails_ = SearchDetails::Auto;
+  std::shared_ptr<const SearchFaults> searchFaults_;
 
   // Offset from UTC, refreshed at most once a second.
   std::int64_t utcOffsetSeconds_ = 0;

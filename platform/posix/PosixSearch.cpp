@@ -1,18 +1,31 @@
-// File search: one pass of readdir over the folder, fstatat on the folder's descriptor.
+// File search: readdir over the folder, and the details of its entries read on the folder's
+// descriptor, one at a time or side by side in batches (see EntryDetails.h). Either way every
+// entry comes out as a read of its own would describe it, in the order of the folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
+#include "platform/posix/EntryDetails.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {
 
 namespace {
+
+// A folder with fewer entries than this is read one at a time: starting the side-by-side read
+// would cost more than it saves (the tree's probes of subfolders are such searches).
+constexpr std::size_t kFirstBatch = 48;
+// Entries of the later batches: while one batch's details are read, the next batch's names are.
+constexpr std::size_t kBatch = 1024;
+constexpr unsigned kRingDepth = 256;
 
 // Wildcards of a search pattern on bytes: '*' any run, '?' one byte.
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
@@ -35,6 +48,11 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
+void ShownName(const char* hostName, std::string& name) {
+  name.clear();
+  posix::AppendShownName(name, hostName);
+}
+
 void DetailsFromStat(const struct stat& st, std::uint32_t& attr, std::int64_t& size,
                      FileTime& time) {
   if (S_ISDIR(st.st_mode)) attr |= faDirectory;
@@ -44,55 +62,195 @@ void DetailsFromStat(const struct stat& st, std::uint32_t& attr, std::int64_t& s
                           static_cast<std::int64_t>(st.st_mtim.tv_nsec));
 }
 
+// File systems whose every details read waits for a server or another process: the reads of a
+// batch then overlap in many threads at once, where a local disk keeps the processors busy
+// with few.
+bool WaitsPerRead(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL:  // FUSE
+    case 0x6969UL:      // NFS
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x517BUL:      // SMB
+    case 0x01021997UL:  // 9P
+    case 0x564C:        // NCP
+    case 0x73757245UL:  // Coda
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // kAFS
+    case 0x00C36400UL:  // Ceph
+      return true;
+    default:
+      return false;
+  }
+}
+
+unsigned WorkersFor(int fd) {
+  if (WaitsPerRead(fd)) return 16;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(cores, 8u);
+}
+
 class PosixFileSearch : public FileSearch {
  public:
-  PosixFileSearch(DIR* dir, std::uint32_t attr, std::string pattern)
-      : dir_(dir), fd_(::dirfd(dir)), attr_(attr), pattern_(std::move(pattern)) {}
-  ~PosixFileSearch() override { ::closedir(dir_); }
+  PosixFileSearch(DIR* dir, std::uint32_t attr, std::string pattern, SearchDetails mode,
+                  std::shared_ptr<const SearchFaults> faults)
+      : dir_(dir),
+        fd_(::dirfd(dir)),
+        attr_(attr),
+        pattern_(std::move(pattern)),
+        mode_(mode),
+        faults_(std::move(faults)) {}
+  ~PosixFileSearch() override {
+    // A batch in the reader's hands is finished before its memory goes.
+    if (inFlight_) reader_->Finish(fd_, next_);
+    ::closedir(dir_);
+  }
   PosixFileSearch(const PosixFileSearch&) = delete;
   PosixFileSearch& operator=(const PosixFileSearch&) = delete;
 
   bool FindNext(SearchRec& rec) override {
-    while (const struct dirent* entry = ::readdir(dir_)) {
-      const char* hostName = entry->d_name;
-      name_.clear();
-      posix::AppendShownName(name_, hostName);
-      if (!pattern_.empty() && !WildcardMatch(pattern_, name_)) continue;
-
-      struct stat st;
-      std::uint32_t attr = 0;
-      std::int64_t size = 0;
-      FileTime time = 0;
-      bool unknown = false;
-      if (::fstatat(fd_, hostName, &st, 0) == 0 ||
-          ::fstatat(fd_, hostName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link is described by what it points to; a dangling one by the link itself.
-        DetailsFromStat(st, attr, size, time);
-      } else if (errno == ENOENT) {
-        continue;  // removed since the folder was read
-      } else {
-        unknown = true;  // cannot be looked at: only what the folder itself says
-        if (entry->d_type == DT_DIR) attr |= faDirectory;
+    for (;;) {
+      while (ready_ < current_.slots.size()) {
+        const EntrySlot& slot = current_.slots[ready_++];
+        if (Describe(slot, rec)) return true;
       }
-      if (!(attr & faDirectory)) attr |= faArchive;
-      if (hostName[0] == '.') attr |= faHidden;
-      if ((attr & ~attr_ & (faHidden | faSysFile | faVolumeID | faDirectory)) != 0) continue;
-
-      rec.Name = name_;
-      rec.Attr = attr;
-      rec.Size = size;
-      rec.Time = time;
-      rec.DetailsUnknown = unknown;
-      return true;
+      if (!Advance()) return false;
     }
-    return false;
   }
 
  private:
+  // Reads names until the batch holds `limit` entries or the folder ends. Names that the
+  // pattern or the attribute set leave out by name alone are not looked at further.
+  void ReadNames(EntryBatch& batch, std::size_t limit) {
+    while (batch.slots.size() < limit) {
+      const struct dirent* entry = ::readdir(dir_);
+      if (!entry) {
+        atEnd_ = true;
+        return;
+      }
+      const char* hostName = entry->d_name;
+      if (hostName[0] == '.' && !(attr_ & faHidden)) continue;
+      if (!pattern_.empty()) {
+        ShownName(hostName, name_);
+        if (!WildcardMatch(pattern_, name_)) continue;
+      }
+      EntrySlot slot;
+      slot.name = static_cast<std::uint32_t>(batch.names.size());
+      slot.type = entry->d_type;
+      if (faults_ && faults_->DetailsError) {
+        slot.failFollow = faults_->DetailsError(hostName, true);
+        slot.failNoFollow = faults_->DetailsError(hostName, false);
+      }
+      batch.names.append(hostName, std::strlen(hostName) + 1);
+      batch.slots.push_back(slot);
+    }
+  }
+
+  void BeforeDetails(const EntryBatch& batch) {
+    if (faults_ && faults_->BeforeDetails)
+      for (const EntrySlot& slot : batch.slots) faults_->BeforeDetails(batch.NameOf(slot));
+  }
+
+  void ReadHere(EntryBatch& batch) {
+    for (EntrySlot& slot : batch.slots) {
+      if (faults_ && faults_->BeforeDetails) faults_->BeforeDetails(batch.NameOf(slot));
+      ReadDetailsNow(fd_, batch.NameOf(slot), slot);
+    }
+  }
+
+  // Makes the next batch ready in current_; false at the end of the folder.
+  bool Advance() {
+    current_.Clear();
+    ready_ = 0;
+    if (!started_) {
+      started_ = true;
+      ReadNames(current_, mode_ == SearchDetails::OneAtATime ? 1 : kFirstBatch);
+      if (atEnd_ || mode_ == SearchDetails::OneAtATime || !(reader_ = MakeReader())) {
+        ReadHere(current_);
+        return !current_.slots.empty();
+      }
+      // The reader starts on the next batch while the first names are read here.
+      ReadNames(next_, kBatch);
+      StartNext();
+      ReadHere(current_);
+      return true;
+    }
+    if (!reader_) {
+      if (atEnd_) return false;
+      ReadNames(current_, 1);
+      ReadHere(current_);
+      return !current_.slots.empty();
+    }
+    if (!inFlight_) return false;
+    if (!atEnd_) ReadNames(current_, kBatch);  // while the batch in flight is read
+    reader_->Finish(fd_, next_);
+    inFlight_ = false;
+    std::swap(current_, next_);
+    StartNext();
+    return true;
+  }
+
+  void StartNext() {
+    if (next_.slots.empty()) return;
+    BeforeDetails(next_);
+    reader_->Start(fd_, next_);
+    inFlight_ = true;
+  }
+
+  std::unique_ptr<DetailsReader> MakeReader() {
+    const bool failRing = faults_ && faults_->RingUnavailable;
+    const bool failThreads = faults_ && faults_->ThreadsUnavailable;
+    const unsigned workers = WorkersFor(fd_);
+    if (mode_ == SearchDetails::Auto || mode_ == SearchDetails::Ring) {
+      if (auto ring = MakeRingReader(kRingDepth, workers, failRing)) return ring;
+    }
+    // Without threads this reads one entry at a time, on this thread.
+    return MakeThreadReader(workers, failThreads);
+  }
+
+  // The search entry of a slot; false when the entry is gone or the attribute set skips it.
+  bool Describe(const EntrySlot& slot, SearchRec& rec) {
+    if (slot.outcome == DetailsOutcome::Gone) return false;
+    const char* hostName = current_.NameOf(slot);
+    std::uint32_t attr = 0;
+    std::int64_t size = 0;
+    FileTime time = 0;
+    const bool unknown = slot.outcome == DetailsOutcome::Unknown;
+    if (slot.outcome == DetailsOutcome::Found) {
+      if (S_ISDIR(slot.mode)) attr |= faDirectory;
+      if (!(slot.mode & S_IWUSR)) attr |= faReadOnly;
+      if (!S_ISDIR(slot.mode)) size = slot.size;
+      time = FileTimeFromUnix(slot.seconds, slot.nanoseconds);
+    } else if (slot.type == DT_DIR) {
+      attr |= faDirectory;  // cannot be looked at: only what the folder itself says
+    }
+    if (!(attr & faDirectory)) attr |= faArchive;
+    if (hostName[0] == '.') attr |= faHidden;
+    if ((attr & ~attr_ & (faHidden | faSysFile | faVolumeID | faDirectory)) != 0) return false;
+
+    ShownName(hostName, rec.Name);
+    rec.Attr = attr;
+    rec.Size = size;
+    rec.Time = time;
+    rec.DetailsUnknown = unknown;
+    return true;
+  }
+
   DIR* dir_;
   int fd_;
   std::uint32_t attr_;
   std::string pattern_;  // empty: every name
+  SearchDetails mode_;
+  std::shared_ptr<const SearchFaults> faults_;
+  std::unique_ptr<DetailsReader> reader_;  // none: one at a time
+  EntryBatch current_;  // details read, handed out from ready_ on
+  EntryBatch next_;     // in the reader's hands while inFlight_
+  std::size_t ready_ = 0;
+  bool started_ = false;
+  bool atEnd_ = false;
+  bool inFlight_ = false;
   std::string name_;
 };
 
@@ -116,6 +274,13 @@ bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) 
   return true;
 }
 
+SearchDetails PosixPlatform::SearchDetailsInUse() const {
+  if (searchDetails_ == SearchDetails::Auto)
+    return RingAvailable() ? SearchDetails::Ring : SearchDetails::Threads;
+  if (searchDetails_ == SearchDetails::Ring && !RingAvailable()) return SearchDetails::Threads;
+  return searchDetails_;
+}
+
 std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
                                                      std::uint32_t attr) {
   const std::size_t slash = pattern.find_last_of('\\');
@@ -132,7 +297,8 @@ std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFileSearch>(dir, attr, std::move(last));
+  return std::make_unique<PosixFileSearch>(dir, attr, std::move(last), searchDetails_,
+                                           searchFaults_);
 }
 
 }  // namespace tandrel

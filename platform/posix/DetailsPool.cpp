@@ -1,0 +1,144 @@
+// Details of a batch by a small pool of threads: the threads and the searching thread take the
+// batch's entries a few at a time until none is left. One pool serves the whole process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/EntryDetails.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr std::uint32_t kTake = 8;  // entries taken at once: few, so no thread is left with many
+
+struct Job {
+  int dirFd = -1;
+  EntryBatch* batch = nullptr;
+  std::uint32_t count = 0;
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<std::uint32_t> done{0};
+  std::atomic<unsigned> seats{0};  // threads of the pool that may still join
+
+  // Reads entries until none is left to take.
+  void Work() {
+    for (;;) {
+      const std::uint32_t first = next.fetch_add(kTake, std::memory_order_relaxed);
+      if (first >= count) return;
+      const std::uint32_t end = std::min(count, first + kTake);
+      for (std::uint32_t i = first; i < end; ++i) {
+        EntrySlot& slot = batch->slots[i];
+        ReadDetailsNow(dirFd, batch->NameOf(slot), slot);
+      }
+      if (done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == count)
+        done.notify_all();
+    }
+  }
+  bool Complete() const { return done.load(std::memory_order_acquire) == count; }
+};
+
+class Pool {
+ public:
+  // The pool of this process; a child made by fork starts a pool of its own, since the
+  // threads of its parent do not exist in it.
+  static Pool& Get() {
+    static std::mutex guard;
+    static Pool* pool = nullptr;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!pool || pool->owner_ != ::getpid()) pool = new Pool();  // lives as long as the process
+    return *pool;
+  }
+
+  // Offers the job to `workers` threads; false when they are busy with another search's batch
+  // or cannot start.
+  bool Post(const std::shared_ptr<Job>& job, unsigned workers) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (job_ && !job_->Complete()) return false;
+      while (threads_ < workers && Spawn()) ++threads_;
+      if (threads_ == 0) return false;
+      job->seats.store(std::min(workers, threads_), std::memory_order_relaxed);
+      job_ = job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    return true;
+  }
+
+ private:
+  Pool() : owner_(::getpid()) {}
+
+  bool Spawn() {
+    try {
+      std::thread([this] { Run(); }).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  void Run() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return generation_ != seen; });
+        seen = generation_;
+        job = job_;
+      }
+      unsigned seats = job->seats.load(std::memory_order_relaxed);
+      while (seats > 0 && !job->seats.compare_exchange_weak(seats, seats - 1)) {
+      }
+      if (seats > 0) job->Work();
+    }
+  }
+
+  pid_t owner_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::shared_ptr<Job> job_;
+  std::uint64_t generation_ = 0;
+  unsigned threads_ = 0;
+};
+
+class ThreadReader : public DetailsReader {
+ public:
+  ThreadReader(unsigned workers, bool failStart) : workers_(failStart ? 0 : workers) {}
+
+  void Start(int dirFd, EntryBatch& batch) override {
+    job_ = std::make_shared<Job>();
+    job_->dirFd = dirFd;
+    job_->batch = &batch;
+    job_->count = static_cast<std::uint32_t>(batch.slots.size());
+    if (workers_ > 0) Pool::Get().Post(job_, workers_);
+  }
+
+  void Finish(int, EntryBatch&) override {
+    // Without the pool's threads (busy, or none could start) this reads the whole batch.
+    job_->Work();
+    for (std::uint32_t done; (done = job_->done.load(std::memory_order_acquire)) != job_->count;)
+      job_->done.wait(done, std::memory_order_acquire);
+    job_.reset();
+  }
+
+ private:
+  unsigned workers_;
+  std::shared_ptr<Job> job_;
+};
+
+}  // namespace
+
+std::unique_ptr<DetailsReader> MakeThreadReader(unsigned workers, bool failStart) {
+  return std::make_unique<ThreadReader>(workers, failStart);
+}
+
+}  // namespace tandrel
