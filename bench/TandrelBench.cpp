@@ -137,8 +137,19 @@ long FirstTouches() {
   return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
 }
 
+// Processor time of the whole process so far (every thread, the kernel's on its behalf too).
+double ProcessorMilliseconds() {
+  struct rusage usage;
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  const auto ms = [](const struct timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct Round {
   double search = 0, entries = 0, sort = 0, mark = 0, floor = 0;
+  double processor = 0;  // processor time of the lists, all threads
   long pageFaults = 0;  // during the lists
   double Read() const { return search + entries; }
   double Total() const { return search + entries + sort + mark; }
@@ -179,6 +190,7 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
   Round round;
   tandrel::FolderListing upperListing, lowerListing;
   const long faultsBefore = FirstTouches();
+  const double processorBefore = ProcessorMilliseconds();
   auto start = Clock::now();
   upperListing.Read(platform, upperFolder);
   lowerListing.Read(platform, lowerFolder);
@@ -198,6 +210,7 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
   tandrel::MarkListPair(upper, lower);
   round.mark = Milliseconds(Clock::now() - start);
   round.pageFaults = FirstTouches() - faultsBefore;
+  round.processor = ProcessorMilliseconds() - processorBefore;
   return round;
 }
 
@@ -293,9 +306,9 @@ int main(int argc, char** argv) {
       ListItems upper, lower;
       const Round round = FillSortMark(*platform, *upperFolder, *lowerFolder, upper, lower);
       std::printf("round %d, %s: read %.1f ms (search %.1f, entries %.1f), sort %.1f ms, "
-                  "mark %.1f ms (%ld page faults)\n",
+                  "mark %.1f ms (%ld page faults, processor %.1f ms)\n",
                   r + 1, ModeName(m.mode), round.Read(), round.search, round.entries,
-                  round.sort, round.mark, round.pageFaults);
+                  round.sort, round.mark, round.pageFaults, round.processor);
       std::fill(std::begin(m.marked), std::end(m.marked), std::size_t{0});
       for (const ListItems* items : {&upper, &lower})
         for (const TListItem& item : items->Items())
