@@ -4,6 +4,7 @@
 #include <liburing.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,7 @@ namespace tandrel {
 namespace {
 
 constexpr std::uint64_t kNoFollowBit = 1;
+constexpr std::size_t kWaitFor = 16;
 
 class RingReader : public DetailsReader {
  public:
@@ -56,8 +58,11 @@ class RingReader : public DetailsReader {
   void Finish(int dirFd, EntryBatch& batch) override {
     const std::size_t n = batch.slots.size();
     while (!broken_ && settled_ < n) {
+      // Several completions a wake-up, but never more than the kernel holds.
+      const std::size_t held = inFlight_ - ::io_uring_sq_ready(&ring_);
+      const auto want = static_cast<unsigned>(std::clamp<std::size_t>(held, 1, kWaitFor));
       struct io_uring_cqe* cqe = nullptr;
-      const int waited = ::io_uring_wait_cqe(&ring_, &cqe);
+      const int waited = ::io_uring_wait_cqe_nr(&ring_, &cqe, want);
       if (waited == -EINTR || waited == -EAGAIN) continue;
       if (waited != 0) {
         broken_ = true;

@@ -20,10 +20,10 @@ namespace tandrel {
 
 namespace {
 
-// A folder with fewer entries than this is read one at a time: starting the side-by-side read
-// would cost more than it saves (the tree's probes of subfolders are such searches).
+// Entries read one at a time before the side-by-side read starts: for fewer, starting it would
+// cost more than it saves.
 constexpr std::size_t kFirstBatch = 48;
-// Entries of the later batches: while one batch's details are read, the next batch's names are.
+// The most entries of one batch.
 constexpr std::size_t kBatch = 1024;
 constexpr unsigned kRingDepth = 256;
 
@@ -160,36 +160,37 @@ class PosixFileSearch : public FileSearch {
     }
   }
 
-  // Makes the next batch ready in current_; false at the end of the folder.
+  // Makes the next batch ready in current_; false at the end of the folder. The first entries
+  // are read one at a time, so a search that stops early (the tree's probe for a subfolder)
+  // or a small folder costs no more than before; then batches of growing size, each read
+  // side by side while the names of the next one are read here.
   bool Advance() {
     current_.Clear();
     ready_ = 0;
-    if (!started_) {
-      started_ = true;
-      ReadNames(current_, mode_ == SearchDetails::OneAtATime ? 1 : kFirstBatch);
-      if (atEnd_ || mode_ == SearchDetails::OneAtATime || !(reader_ = MakeReader())) {
+    if (!inFlight_) {
+      if (atEnd_) return false;
+      if (!started_ || mode_ == SearchDetails::OneAtATime) {
+        ReadNames(current_, started_ ? 1 : kFirstBatch);
+        started_ = true;
         ReadHere(current_);
         return !current_.slots.empty();
       }
-      // The reader starts on the next batch while the first names are read here.
-      ReadNames(next_, kBatch);
+      if (!reader_) reader_ = MakeReader();
+      ReadNames(next_, NextBatchSize());
       StartNext();
-      ReadHere(current_);
-      return true;
+      if (!inFlight_) return false;
     }
-    if (!reader_) {
-      if (atEnd_) return false;
-      ReadNames(current_, 1);
-      ReadHere(current_);
-      return !current_.slots.empty();
-    }
-    if (!inFlight_) return false;
-    if (!atEnd_) ReadNames(current_, kBatch);  // while the batch in flight is read
+    if (!atEnd_) ReadNames(current_, NextBatchSize());  // while the batch in flight is read
     reader_->Finish(fd_, next_);
     inFlight_ = false;
     std::swap(current_, next_);
     StartNext();
     return true;
+  }
+
+  std::size_t NextBatchSize() {
+    batchSize_ = std::min(kBatch, batchSize_ * 2);
+    return batchSize_;
   }
 
   void StartNext() {
@@ -251,6 +252,7 @@ class PosixFileSearch : public FileSearch {
   bool started_ = false;
   bool atEnd_ = false;
   bool inFlight_ = false;
+  std::size_t batchSize_ = kFirstBatch;
   std::string name_;
 };
 
