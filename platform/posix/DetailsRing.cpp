@@ -103,6 +103,12 @@ class RingReader : public DetailsReader {
     const std::size_t index = static_cast<std::size_t>(data >> 1);
     const bool noFollow = (data & kNoFollowBit) != 0;
     EntrySlot& slot = batch_->slots[index];
+    if (result == -ECANCELED || result == -EAGAIN || result == -EINTR) {
+      // The ring, not the file system, gave up on the request: read the entry here.
+      ReadDetailsNow(dirFd_, batch_->NameOf(slot), slot);
+      ++settled_;
+      return;
+    }
     const int fail = noFollow ? slot.failNoFollow : slot.failFollow;
     const int error = fail != 0 ? fail : result < 0 ? -result : 0;
     if (error != 0 && !noFollow) {

@@ -1,6 +1,7 @@
 // The platform layer on Linux and other POSIX systems: drive letters over a table of host
-// folders, file search with readdir and fstatat, atomic copies, the desktop's trash through
-// GIO, `diff` as the compare command, and the settings key in a .reg text file.
+// folders, file search with readdir and statx (entries' details read side by side), atomic
+// copies, the desktop's trash through GIO, `diff` as the compare command, and the settings key
+// in a .reg text file.
 #pragma once
 
 #include <locale.h>

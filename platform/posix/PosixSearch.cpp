@@ -170,7 +170,7 @@ class PosixFileSearch : public FileSearch {
     if (!inFlight_) {
       if (atEnd_) return false;
       if (!started_ || mode_ == SearchDetails::OneAtATime) {
-        ReadNames(current_, started_ ? 1 : kFirstBatch);
+        ReadNames(current_, started_ || mode_ == SearchDetails::OneAtATime ? 1 : kFirstBatch);
         started_ = true;
         ReadHere(current_);
         return !current_.slots.empty();
