@@ -1,5 +1,5 @@
 // tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER LOWER
-// tandrel-bench --list UPPER LOWER
+// tandrel-bench --list [--modes one|ring|threads] UPPER LOWER
 //
 // Fills and marks the two lists of two host folders through the POSIX platform, as the program
 // does when both panes are read, and times each phase against a bare readdir + fstatat pass over
@@ -18,7 +18,8 @@
 // reads
 //   fill+sort+mark <ms> ms, floor <ms> ms, ratio <r>
 //
-// With --list it prints both lists in list order instead, upper list first, one entry a line:
+// With --list it prints both lists in list order instead (read the way --modes names first, or
+// the program's way), upper list first, one entry a line:
 // U or L, caption, sub-item 0, sub-item 1, kind, mark, separated by tabs, with a backslash, a
 // tab and a newline inside a field written as \\, \t and \n; other bytes as they are.
 #include <dirent.h>
@@ -58,7 +59,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER "
                "LOWER\n"
-               "       tandrel-bench --list UPPER LOWER\n");
+               "       tandrel-bench --list [--modes one|ring|threads] UPPER LOWER\n");
   return 2;
 }
 
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
   if (!upperFolder || !lowerFolder) return 1;
 
   if (list) {
+    if (!onlyModes.empty()) posix->SetSearchDetails(onlyModes.front());
     ListItems upper, lower;
     tandrel::FillFileList(*platform, *upperFolder, upper);
     tandrel::FillFileList(*platform, *lowerFolder, lower);
