@@ -24,6 +24,7 @@ constexpr int kFiles = 1200;
 std::string Describe(const SearchRec& rec) {
   std::ostringstream out;
   out << rec.Name << " attr " << rec.Attr << " size " << rec.Size << " time " << rec.Time;
+  if (rec.DetailsUnknown) out << " unknown";
   return out.str();
 }
 
@@ -153,10 +154,10 @@ TEST_P(SearchDetailsTest, DetailsThatCannotBeRead) {
   const auto expected = Search(SearchDetails::OneAtATime);
   EXPECT_EQ(Search(GetParam()), expected);
   const auto byName = ByName(expected);
-  EXPECT_EQ(byName.at("file10.txt"), "file10.txt attr 32 size 0 time 0");
-  EXPECT_EQ(byName.at("file11.txt"), "file11.txt attr 32 size 0 time 0");
-  EXPECT_EQ(byName.at("dir1"), "dir1 attr 16 size 0 time 0");
-  EXPECT_EQ(byName.at("file1190.txt"), "file1190.txt attr 32 size 0 time 0");
+  EXPECT_EQ(byName.at("file10.txt"), "file10.txt attr 32 size 0 time 0 unknown");
+  EXPECT_EQ(byName.at("file11.txt"), "file11.txt attr 32 size 0 time 0 unknown");
+  EXPECT_EQ(byName.at("dir1"), "dir1 attr 16 size 0 time 0 unknown");
+  EXPECT_EQ(byName.at("file1190.txt"), "file1190.txt attr 32 size 0 time 0 unknown");
   EXPECT_EQ(byName.count("file14.txt"), 0u);
   const FileTime time12 = FileTimeFromUnix(1000000000 + 12 * 61, 12 * 1000);
   EXPECT_EQ(byName.at("file12.txt"), "file12.txt attr 32 size 12 time " + std::to_string(time12));
@@ -210,7 +211,8 @@ TEST_P(SearchDetailsTest, FolderReadableButNotSearchable) {
       const bool folder = name == "." || name == ".." || name.rfind("dir", 0) == 0;
       const std::string attr = std::to_string((folder ? faDirectory : faArchive) |
                                               (name[0] == '.' ? faHidden : 0u));
-      if (lines[i] != name + " attr " + attr + " size 0 time 0") return "entry: " + lines[i];
+      if (lines[i] != name + " attr " + attr + " size 0 time 0 unknown")
+        return "entry: " + lines[i];
     }
     return "";
   });
