@@ -12,30 +12,6 @@ using namespace tandrel::test;
 
 namespace {
 
-using Enabled = QList<bool>;  // compare, copy to, copy from, trash + copy to, trash + copy from
-
-Enabled EnabledCommands(const TfrmMain& w) {
-  return {w.M_P_Compare->isEnabled(), w.M_P_CopyTo->isEnabled(), w.M_P_CopyFrom->isEnabled(),
-          w.M_P_CopyTo2->isEnabled(), w.M_P_CopyFrom2->isEnabled()};
-}
-
-const Enabled kOnlyCopyTo{false, true, false, false, false};
-const Enabled kAll{true, true, true, true, true};
-
-// The program with C:\Up\ above and C:\Low\ below, shown.
-struct Panes {
-  Panes() {
-    AddPairFolders(program.platform);
-    StoreFolders(program.platform, "C:\\Up\\", "C:\\Low\\");
-  }
-  bool Start() {
-    if (!program.StartShown()) return false;
-    w = &program.Main();
-    return true;
-  }
-  ProgramFixture program;
-  TfrmMain* w = nullptr;
-};
 
 }  // namespace
 
