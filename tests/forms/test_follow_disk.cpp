@@ -253,7 +253,9 @@ void FollowDiskTest::noRefillWhileAMenuOrADialogIsOpen() {
   };
   int made = 0;
   for (const Holder& holder : holders) {
-    const std::string name = "n" + std::to_string(made++) + ".txt";
+    std::string name = "n";
+    name += std::to_string(made++);
+    name += ".txt";
     bool shownMeanwhile = true;
     const auto makeAndWait = [&] {
       MakeFile(program.Low(name), "x", 1'000'000'000);

@@ -191,7 +191,8 @@ TEST(PosixDrives, APartitionOfARemovableDiskIsRemovable) {
     std::string path = sys.Path();
     for (std::size_t start = 0; start < relative.size();) {
       const std::size_t slash = std::min(relative.find('/', start), relative.size());
-      path += "/" + relative.substr(start, slash - start);
+      path += '/';
+      path.append(relative, start, slash - start);
       ::mkdir(path.c_str(), 0755);
       start = slash + 1;
     }
