@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include "forms/CopyProgress.h"
 #include "forms/MainFrm.h"
 #include "forms/MainFrmPane.h"
 #include "forms/PaneWatch.h"
@@ -125,7 +126,9 @@ void TfrmMain::M_P_CopyProc(QObject* Sender) {
   const std::string folder2 = PanelFolder(1);
   {
     const CommandRunning running(commandDepth_);
-    tandrel::M_P_CopyProc(platform_, messageBoxes_, command, upperActs,
+    // A long copy shows its progress and can be stopped; the window takes no input meanwhile.
+    WatchedCopyMaker maker(this);
+    tandrel::M_P_CopyProc(platform_, messageBoxes_, maker, command, upperActs,
                           PanePair{ListView1->Items(), ListView2->Items(), folder1, folder2});
   }
   // The command has read both lists again after its own changes to the folders.

@@ -31,6 +31,12 @@ const std::string& NamesakeName(const TListItem& file, const ListItems& other) {
 
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
                   bool upperActs, const PanePair& panes) {
+  DirectCopyMaker maker;
+  M_P_CopyProc(platform, messages, maker, command, upperActs, panes);
+}
+
+void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& maker,
+                  CopyCommand command, bool upperActs, const PanePair& panes) {
   ListItems& acting = upperActs ? panes.list1 : panes.list2;
   const ListItems& other = upperActs ? panes.list2 : panes.list1;
   const std::string& nearFolder = upperActs ? panes.folder1 : panes.folder2;
@@ -62,29 +68,21 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand c
   if (olderOverNewer && messages.MessageBox(kOverwriteNewerQuestion, MB_OKCANCEL) == IDCANCEL)
     return;
 
-  bool copied;
-  if (toTrashFirst) {
-    if (platform.GetDriveType(target.substr(0, 3)) != DRIVE_FIXED) {
-      messages.MessageBox(kNotFixedDriveMessage, MB_OK);
-      return;
-    }
-    // The whole copy is made first, so that a copy that cannot be made sends nothing to the
-    // trash; then the old file goes to the trash, and the copy takes its place.
-    std::unique_ptr<PreparedCopy> copy = platform.PrepareCopy(source, target);
-    if (copy) {
-      if (!platform.MoveToRecycleBin(copy->ReplacedPath())) {
-        copy.reset();  // removes the temporary copy
-        messages.MessageBox(kTrashFailedMessage, MB_OK);
-        return;
-      }
-      copied = copy->Commit();
-    } else {
-      copied = false;
-    }
-  } else {
-    copied = platform.CopyFile(source, target);
+  if (toTrashFirst && platform.GetDriveType(target.substr(0, 3)) != DRIVE_FIXED) {
+    messages.MessageBox(kNotFixedDriveMessage, MB_OK);
+    return;
   }
-  if (!copied) messages.MessageBox(kCopyFailedMessage, MB_OK);
+  // The whole copy is made first, so that a copy that cannot be made, or that the user stops,
+  // sends nothing to the trash; then the old file goes to the trash, and the copy takes its
+  // place.
+  MadeCopy made = maker.Make(platform, source, target);
+  if (made.copy && toTrashFirst && !platform.MoveToRecycleBin(made.copy->ReplacedPath())) {
+    made.copy.reset();  // removes the temporary copy
+    messages.MessageBox(kTrashFailedMessage, MB_OK);
+    return;
+  }
+  const bool copied = made.copy && made.copy->Commit();
+  if (!copied && !made.stopped) messages.MessageBox(kCopyFailedMessage, MB_OK);
 
   FillFileList(platform, panes.folder1, panes.list1);
   FillFileList(platform, panes.folder2, panes.list2);

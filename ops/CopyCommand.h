@@ -2,6 +2,7 @@
 // namesake from it, either of them after moving the file about to be replaced to the trash.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/ListItems.h"
@@ -39,8 +40,36 @@ struct PanePair {
 // marking paired it with none.
 const std::string& NamesakeName(const TListItem& file, const ListItems& other);
 
+// A copy made ready to be put in place, or why there is none.
+struct MadeCopy {
+  std::unique_ptr<PreparedCopy> copy;  // nullptr: no copy
+  bool stopped = false;                // no copy because the user stopped it
+};
+
+// Makes the whole copy that a command then puts in place. The window's maker shows how far a
+// long copy has come and lets the user stop it.
+class CopyMaker {
+ public:
+  virtual ~CopyMaker() = default;
+  virtual MadeCopy Make(Platform& platform, const std::string& source,
+                        const std::string& target) = 0;
+};
+
+// Makes the copy at once, unwatched.
+class DirectCopyMaker : public CopyMaker {
+ public:
+  MadeCopy Make(Platform& platform, const std::string& source,
+                const std::string& target) override {
+    return MadeCopy{platform.PrepareCopy(source, target, {}), false};
+  }
+};
+
 // Runs one copy command on the selected file of the acting list (the upper list when
-// `upperActs`), then refills and re-marks both lists.
+// `upperActs`), then refills and re-marks both lists. A copy the user stopped is no failure:
+// nothing is said, the old target is as it was, and both lists are read again.
+void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& maker,
+                  CopyCommand command, bool upperActs, const PanePair& panes);
+// The same with the copy made unwatched.
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
                   bool upperActs, const PanePair& panes);
 

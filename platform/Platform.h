@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ class PreparedCopy {
   // with the read-only attribute, or one of another kind; the temporary file is then removed.
   virtual bool Commit() = 0;
 };
+
+// Told how far a copy has come: the bytes written so far and the whole size. Returning false
+// stops the copy. It is called from the thread that makes the copy, after each piece of some
+// megabytes and once more when the copy is complete and on the disk.
+using CopyProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // How a run of the compare command went.
 struct CompareRun {
@@ -143,12 +149,16 @@ class Platform {
   // Writes a whole copy of `source` (contents, permission bits, modification time) into a new
   // temporary file beside the file that `target` names, without touching the target; nullptr
   // when that cannot be done. A target that is a link is not replaced: the file it points to
-  // is. A source that changes size while it is read gives no copy.
+  // is. A source that changes size while it is read gives no copy. `progress` (when set) is
+  // told of the bytes written; when it answers false the copy stops, its temporary file is
+  // removed and the result is nullptr. The call may run on a thread of its own, apart from
+  // every other call of this interface.
   virtual std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
-                                                    const std::string& target) = 0;
+                                                    const std::string& target,
+                                                    const CopyProgress& progress) = 0;
   // PrepareCopy, then Commit: on failure the old target is intact and no temporary file remains.
   bool CopyFile(const std::string& source, const std::string& target) {
-    const std::unique_ptr<PreparedCopy> copy = PrepareCopy(source, target);
+    const std::unique_ptr<PreparedCopy> copy = PrepareCopy(source, target, {});
     return copy && copy->Commit();
   }
   // Moves one file into the desktop's trash, restorable from there.

@@ -20,78 +20,137 @@ namespace tandrel {
 
 namespace {
 
-// Copies the bytes [offset, end) with plain reads and writes.
-bool CopyRangeByReading(int in, int out, off_t offset, off_t end, std::vector<char>& buffer) {
-  if (buffer.empty()) buffer.resize(1 << 20);
-  while (offset < end) {
-    const auto want = static_cast<std::size_t>(
-        std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
-    const ssize_t n = ::pread(in, buffer.data(), want, offset);
-    if (n < 0) {
+// The contents of one copy as they are written: the two files, and how far the copy has come
+// for the one who watches it.
+class ContentsCopy {
+ public:
+  // The piece written between two reports. Small enough that a stop comes soon on a slow
+  // disk, large enough that the kernel copies at full speed.
+  static constexpr off_t kPiece = off_t{8} << 20;
+
+  ContentsCopy(int in, int out, off_t size, const CopyProgress& progress)
+      : in_(in), out_(out), size_(size), progress_(progress) {}
+
+  // Copies the contents of `in` into the empty file `out`, leaving holes where the source has
+  // them. False when the copy failed or was stopped.
+  bool Run() {
+    off_t offset = 0;
+    while (offset < size_) {
+      off_t data = ::lseek(in_, offset, SEEK_DATA);
+      off_t hole = size_;
+      if (data < 0) {
+        if (errno == ENXIO) break;  // nothing but a hole up to the end
+        data = offset;              // holes unknown here: copy everything
+      } else {
+        hole = ::lseek(in_, data, SEEK_HOLE);
+        if (hole < 0 || hole > size_) hole = size_;
+      }
+      if (data >= size_) break;
+      if (!CopyRange(data, hole)) return false;
+      offset = hole;
+    }
+    return ::ftruncate(out_, size_) == 0;
+  }
+
+  // Tells that the copy is complete; false when the watcher stops it all the same.
+  bool Finished() const { return Report(size_); }
+
+ private:
+  // Notes that the bytes up to `offset` are written: they are handed to the disk a piece at a
+  // time, and the watcher is told once a piece has passed since the last report; false when it
+  // says stop.
+  bool Advance(off_t offset) {
+    Writeback(offset);
+    if (!progress_ || offset < nextReport_) return true;
+    nextReport_ = offset + kPiece;
+    return Report(offset);
+  }
+  bool Report(off_t offset) const {
+    return !progress_ || progress_(static_cast<std::uint64_t>(offset),
+                                   static_cast<std::uint64_t>(size_));
+  }
+
+  // Starts writing each finished piece to the disk and waits for the piece before it. The data
+  // then streams to the disk while the copy goes on, so the sync at the end has little left
+  // to do; the reports follow the disk rather than the page cache, and a slow disk cannot
+  // gather gigabytes of unwritten data that would keep a Cancel waiting in that sync.
+  void Writeback(off_t offset) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (offset - submitted_ < kPiece) return;
+    ::sync_file_range(out_, submitted_, offset - submitted_, SYNC_FILE_RANGE_WRITE);
+    if (waited_ < submitted_)
+      ::sync_file_range(out_, waited_, submitted_ - waited_,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER);
+    waited_ = submitted_;
+    submitted_ = offset;
+#else
+    (void)offset;
+#endif
+  }
+
+  // Copies the bytes [offset, end) in the kernel where it can, else by reading.
+  bool CopyRange(off_t offset, off_t end) {
+    while (kernelCopy_ && offset < end) {
+      loff_t inOffset = offset, outOffset = offset;
+      const ssize_t n = ::copy_file_range(in_, &inOffset, out_, &outOffset,
+                                          static_cast<std::size_t>(std::min(end - offset, kPiece)),
+                                          0);
+      if (n > 0) {
+        offset += n;
+        if (!Advance(offset)) return false;
+        continue;
+      }
+      if (n == 0) return false;  // the source got shorter meanwhile: no copy
       if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+          errno == EBADF || errno == EPERM) {
+        kernelCopy_ = false;  // not between these two files: read and write instead
+        break;
+      }
       return false;
     }
-    if (n == 0) return false;  // the source got shorter meanwhile: no copy
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(n)) {
-      const ssize_t w = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n) - done,
-                                 offset + static_cast<off_t>(done));
-      if (w < 0) {
+    return CopyRangeByReading(offset, end);
+  }
+
+  // Copies the bytes [offset, end) with plain reads and writes.
+  bool CopyRangeByReading(off_t offset, off_t end) {
+    if (buffer_.empty()) buffer_.resize(1 << 20);
+    while (offset < end) {
+      const auto want = static_cast<std::size_t>(
+          std::min<off_t>(end - offset, static_cast<off_t>(buffer_.size())));
+      const ssize_t n = ::pread(in_, buffer_.data(), want, offset);
+      if (n < 0) {
         if (errno == EINTR) continue;
         return false;
       }
-      done += static_cast<std::size_t>(w);
-    }
-    offset += n;
-  }
-  return true;
-}
-
-// Copies the bytes [offset, end) in the kernel where it can, else by reading.
-bool CopyRange(int in, int out, off_t offset, off_t end, std::vector<char>& buffer,
-               bool& kernelCopy) {
-  while (kernelCopy && offset < end) {
-    loff_t inOffset = offset, outOffset = offset;
-    const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset,
-                                        static_cast<std::size_t>(end - offset), 0);
-    if (n > 0) {
+      if (n == 0) return false;  // the source got shorter meanwhile: no copy
+      std::size_t done = 0;
+      while (done < static_cast<std::size_t>(n)) {
+        const ssize_t w = ::pwrite(out_, buffer_.data() + done, static_cast<std::size_t>(n) - done,
+                                   offset + static_cast<off_t>(done));
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          return false;
+        }
+        done += static_cast<std::size_t>(w);
+      }
       offset += n;
-      continue;
+      if (!Advance(offset)) return false;
     }
-    if (n == 0) return false;  // the source got shorter meanwhile: no copy
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EBADF || errno == EPERM) {
-      kernelCopy = false;  // not between these two files: read and write instead
-      break;
-    }
-    return false;
+    return true;
   }
-  return CopyRangeByReading(in, out, offset, end, buffer);
-}
 
-// Copies the contents of `in` (of `size` bytes) into the empty file `out`, leaving holes
-// where the source has them.
-bool CopyContents(int in, int out, off_t size) {
-  std::vector<char> buffer;
-  bool kernelCopy = true;
-  off_t offset = 0;
-  while (offset < size) {
-    off_t data = ::lseek(in, offset, SEEK_DATA);
-    off_t hole = size;
-    if (data < 0) {
-      if (errno == ENXIO) break;  // nothing but a hole up to the end
-      data = offset;              // holes unknown here: copy everything
-    } else {
-      hole = ::lseek(in, data, SEEK_HOLE);
-      if (hole < 0 || hole > size) hole = size;
-    }
-    if (data >= size) break;
-    if (!CopyRange(in, out, data, hole, buffer, kernelCopy)) return false;
-    offset = hole;
-  }
-  return ::ftruncate(out, size) == 0;
-}
+  int in_;
+  int out_;
+  off_t size_;
+  const CopyProgress& progress_;
+  off_t nextReport_ = kPiece;
+  off_t submitted_ = 0;  // handed to the disk up to here
+  off_t waited_ = 0;     // on the disk up to here
+  bool kernelCopy_ = true;
+  std::vector<char> buffer_;
+};
 
 // A copy written into a hidden temporary file in the folder of the file it replaces.
 class PosixPreparedCopy : public PreparedCopy {
@@ -156,7 +215,8 @@ bool SameStat(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& source,
-                                                         const std::string& target) {
+                                                         const std::string& target,
+                                                         const CopyProgress& progress) {
   const auto from = HostPath(source);
   const auto to = HostPath(target);
   if (!from || !to || to->back() == '/') return nullptr;
@@ -198,9 +258,10 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     if (targetExists) (void)!::fchown(out, existing.st_uid, existing.st_gid);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
-    ok = CopyContents(in, out, st.st_size) && ::fstat(in, &after) == 0 && SameStat(st, after) &&
+    ContentsCopy contents(in, out, st.st_size, progress);
+    ok = contents.Run() && ::fstat(in, &after) == 0 && SameStat(st, after) &&
          ::fchmod(out, st.st_mode & 07777 & ~06000u) == 0 && ::futimens(out, times) == 0 &&
-         ::fsync(out) == 0;
+         ::fsync(out) == 0 && contents.Finished();
     if (::close(out) != 0) ok = false;
     if (!ok) ::unlinkat(dirFd, tempName.c_str(), 0);
   }

@@ -105,7 +105,8 @@ class PosixPlatform : public Platform {
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
-                                            const std::string& target) override;
+                                            const std::string& target,
+                                            const CopyProgress& progress) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override;

@@ -400,7 +400,8 @@ class FakePreparedCopy : public PreparedCopy {
 }  // namespace
 
 std::unique_ptr<PreparedCopy> FakePlatform::PrepareCopy(const std::string& source,
-                                                        const std::string& target) {
+                                                        const std::string& target,
+                                                        const CopyProgress& progress) {
   copies.push_back(CopyRecord{source, target});
   if (failCopy) return nullptr;
   const Entry* src = Find(source);
@@ -411,6 +412,12 @@ std::unique_ptr<PreparedCopy> FakePlatform::PrepareCopy(const std::string& sourc
   const Entry* old = parent->Child(leaf);
   // Onto itself, or onto a folder: there is nothing a copy could replace.
   if (old && (old == src || old->IsFolder())) return nullptr;
+  if (progress) {
+    const auto total = static_cast<std::uint64_t>(src->size);
+    for (std::int64_t done = kCopyPiece; done <= src->size; done += kCopyPiece)
+      if (!progress(static_cast<std::uint64_t>(done), total)) return nullptr;
+    if (!progress(total, total)) return nullptr;
+  }
   return std::make_unique<FakePreparedCopy>(*this, target, *src);
 }
 

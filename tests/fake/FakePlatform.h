@@ -34,6 +34,8 @@ class FakePlatform : public Platform {
     Entry* Child(const std::string& childName) const;
   };
 
+  static constexpr std::int64_t kCopyPiece = std::int64_t{8} << 20;
+
   struct CopyRecord {
     std::string source, target;
     bool operator==(const CopyRecord&) const = default;
@@ -115,8 +117,11 @@ class FakePlatform : public Platform {
   std::size_t CharLength(const std::string& text, std::size_t pos) override;
   std::string DisplayText(const std::string& bytes) override;
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  // Tells `progress` of the source's size piece by piece (kCopyPiece bytes) and once more at
+  // the end, as the real layer does; a stop leaves no copy and nothing changed.
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
-                                            const std::string& target) override;
+                                            const std::string& target,
+                                            const CopyProgress& progress) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override { return tempPath_; }

@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "forms/CopyProgress.h"
 #include "ops/CopyCommand.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
@@ -88,6 +95,54 @@ struct HostTree {
   ~HostTree() { posixtest::RemoveTree(path); }
 };
 
+// The real layer, except that a copy holds still after its first piece until the test lets it
+// go on: the copy is then surely still running when the progress window shows.
+class GatedPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+
+  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source, const std::string& target,
+                                            const CopyProgress& progress) override {
+    bool first = true;
+    return PosixPlatform::PrepareCopy(
+        source, target, [&](std::uint64_t done, std::uint64_t total) {
+          if (first) {
+            first = false;
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Never for good: a test that fails to open the gate still ends.
+            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+          }
+          return !progress || progress(done, total);
+        });
+  }
+
+  // Lets every held copy go on.
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Counts the progress windows that were shown.
+class ProgressWindowsShown : public QObject {
+ public:
+  ProgressWindowsShown() { qApp->installEventFilter(this); }
+  ~ProgressWindowsShown() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched)) ++count;
+    return false;
+  }
+};
+
 }  // namespace
 
 class PaneCopyTest : public QObject {
@@ -102,6 +157,9 @@ class PaneCopyTest : public QObject {
   void refusalsAndFailures_data();
   void refusalsAndFailures();
   void realFoldersAndTheDesktopTrash();
+  void longCopyShowsItsProgressAndCanBeCancelled_data();
+  void longCopyShowsItsProgressAndCanBeCancelled();
+  void shortCopyShowsNoProgressWindow();
 
  private:
   QTemporaryDir home_;
@@ -383,6 +441,105 @@ void PaneCopyTest::realFoldersAndTheDesktopTrash() {
   QCOMPARE(ReadHostFile(trash), std::string("new plan"));
   QCOMPARE(EntryNamed(w.ListView2->Items(), "plan.txt")->ImageIndex, int(cmSame));
   windows.reset();
+}
+
+void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<bool>("cancel");
+  QTest::newRow("copy to, cancelled") << int(CopyCommand::CopyTo) << true;
+  QTest::newRow("trash, copy to, cancelled") << int(CopyCommand::CopyTo2) << true;
+  QTest::newRow("copy to, left to finish") << int(CopyCommand::CopyTo) << false;
+}
+
+// A copy that runs long shows a progress window owned by the main window, which takes no input
+// meanwhile. Cancel leaves the old file byte for byte, no temporary file and nothing in the
+// trash, says nothing, and both lists are read again; left alone, the copy is put in place.
+void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
+  QFETCH(int, command);
+  QFETCH(bool, cancel);
+  const std::string root = home_.path().toStdString() + "/long";
+  QCOMPARE(::mkdir(root.c_str(), 0755), 0);
+  const HostTree cleanUp{root};
+  QCOMPARE(::mkdir((root + "/up").c_str(), 0755), 0);
+  QCOMPARE(::mkdir((root + "/low").c_str(), 0755), 0);
+  std::string big((20 << 20) + 5, '\0');  // more than one piece of the copy
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 253);
+  QVERIFY(WriteHostFile(root + "/up/data.bin", big, 1700000000));
+  QVERIFY(WriteHostFile(root + "/low/data.bin", "precious old contents", 1600000000));
+  const std::string trash = home_.path().toStdString() + "/data/Trash/files";
+  const auto trashBefore = posixtest::FolderNames(trash);
+
+  GatedPlatform platform({{'C', root, DRIVE_FIXED}});
+  FakeMessageBox messageBoxes;
+  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes);
+  QVERIFY(windows);
+  TfrmMain& w = *windows->main;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  for (auto [tree, folder] : {std::pair{w.TreeView1, "up"}, std::pair{w.TreeView2, "low"}}) {
+    TreeNodes& nodes = tree->Items();
+    TTreeNode* c = NodeNamed(nodes, nullptr, "C:");
+    QVERIFY(c && nodes.Expand(c));
+    nodes.Select(NodeNamed(nodes, c, folder));
+  }
+  QCOMPARE(EntryNamed(w.ListView1->Items(), "data.bin")->ImageIndex, int(cmNewer));
+  QVERIFY(WriteHostFile(root + "/low/new.txt", "made meanwhile", 1600000000));
+
+  // What the progress window showed, seen from the event loop while the copy is held.
+  bool seen = false, modal = false, named = false;
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    auto* window = w.findChild<QProgressDialog*>(QLatin1String(WatchedCopyMaker::kWindowName));
+    if (!window || !window->isVisible()) return;
+    poll.stop();
+    seen = true;
+    modal = window->windowModality() == Qt::WindowModal && window->parentWidget() == &w &&
+            QApplication::activeModalWidget() == window;
+    named = window->labelText().contains(QLatin1String("data.bin"));
+    SaveScreenshot(window, QStringLiteral("copy-progress"));
+    if (cancel) QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+    platform.Open();
+  });
+  poll.start();
+
+  ChooseForFile(w, w.ListView1, "data.bin", command);
+  poll.stop();
+  platform.Open();
+
+  QVERIFY(seen);
+  QVERIFY(modal);
+  QVERIFY(named);
+  QVERIFY(!w.findChild<QProgressDialog*>(QLatin1String(WatchedCopyMaker::kWindowName)));
+  QVERIFY(messageBoxes.shown.empty());
+  auto names = posixtest::FolderNames(root + "/low");
+  std::sort(names.begin(), names.end());
+  QCOMPARE(names, (std::vector<std::string>{"data.bin", "new.txt"}));
+  QCOMPARE(ReadHostFile(root + "/low/data.bin"), cancel ? "precious old contents" : big);
+  QCOMPARE(HostModificationTime(root + "/low/data.bin"),
+           std::int64_t(cancel ? 1600000000 : 1700000000));
+  QCOMPARE(posixtest::FolderNames(trash), trashBefore);
+  // Both lists were read again and marked: the file made meanwhile is listed.
+  QVERIFY(EntryNamed(w.ListView2->Items(), "new.txt"));
+  QCOMPARE(EntryNamed(w.ListView1->Items(), "data.bin")->ImageIndex,
+           int(cancel ? cmNewer : cmSame));
+  QCOMPARE(w.ListView1->Items().Selected(), -1);
+  windows.reset();
+}
+
+// A copy that ends in a moment never shows the progress window.
+void PaneCopyTest::shortCopyShowsNoProgressWindow() {
+  Panes panes;
+  QVERIFY(panes.Start());
+  ProgressWindowsShown shown;
+
+  ChooseForFile(*panes.w, panes.w->ListView1, "alone.txt", int(CopyCommand::CopyTo));
+
+  QCOMPARE(shown.count, 0);
+  QVERIFY(panes.program.platform.Exists("C:\\Low\\alone.txt"));
+  QCOMPARE(EntryNamed(panes.w->ListView2->Items(), "alone.txt")->ImageIndex, int(cmSame));
 }
 
 QTEST_MAIN(PaneCopyTest)

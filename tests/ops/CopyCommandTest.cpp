@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "tests/ops/OpsFixture.h"
+#include "tests/ops/StoppingCopyMaker.h"
 
 namespace tandrel {
 namespace {
@@ -214,6 +215,35 @@ TEST_F(CopyCommandTest, AFileTrashedBeforeACopyThatCannotTakeItsPlaceStaysInTheT
   EXPECT_EQ(fake.trash[0]->contents, "far");
   EXPECT_EQ(Entry(list2, "f.txt"), nullptr);
   EXPECT_EQ(Entry(list1, "f.txt")->ImageIndex, cmNoNamesake);
+}
+
+// A copy stopped by the user is no failure: nothing is said, nothing goes to the trash, the old
+// file stays, and both lists are read again as after any copy.
+TEST_F(CopyCommandTest, AStoppedCopyIsNoFailureAndBothListsAreRefilled) {
+  for (const CopyCommand command : {CopyCommand::CopyTo, CopyCommand::CopyFrom,
+                                    CopyCommand::CopyTo2, CopyCommand::CopyFrom2}) {
+    SCOPED_TRACE(Name(command));
+    fake.AddFile("C:\\UP\\f.txt", 3 * FakePlatform::kCopyPiece, FakePlatform::Time(kNoon),
+                 faArchive, "upper");
+    fake.AddFile("C:\\LOW\\f.txt", 1, FakePlatform::Time(kNoon), faArchive, "lower");
+    Refill();
+    Select(list1, "f.txt");
+    fake.AddFile("C:\\LOW\\other.txt", 1, FakePlatform::Time(kNoon));  // appears on re-read
+    messages.shown.clear();
+    opstest::StoppingCopyMaker maker(1);
+
+    M_P_CopyProc(fake, messages, maker, command, true, Panes());
+
+    EXPECT_EQ(maker.reports, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fake.trashed.empty());
+    EXPECT_EQ(fake.Find("C:\\UP\\f.txt")->contents, "upper");
+    EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "lower");
+    ASSERT_NE(Entry(list2, "other.txt"), nullptr);
+    EXPECT_EQ(Entry(list1, "f.txt")->ImageIndex, cmSame);
+    EXPECT_EQ(list1.Selected(), -1);
+    fake.Remove("C:\\LOW\\other.txt");
+  }
 }
 
 TEST_F(CopyCommandTest, ACommandActsOnTheNamesakeWhoseNameDiffersInCase) {

@@ -1,5 +1,8 @@
 // The copy and compare commands on real folders, the real trash and the real diff.
+#include <algorithm>
+
 #include "tests/ops/RealOpsFixture.h"
+#include "tests/ops/StoppingCopyMaker.h"
 
 namespace tandrel {
 namespace {
@@ -76,6 +79,41 @@ TEST_F(RealPlatformOpsTest, ACopyThatFailsHalfwayLeavesTheOldTargetWhole) {
   EXPECT_EQ(ModificationTime(drive_ + "/low/data.bin").tv_sec, 1500000000);
   EXPECT_EQ(FolderNames(drive_ + "/low"), std::vector<std::string>{"data.bin"});
   EXPECT_EQ(MarkOf(list2_, "data.bin"), cmOlder);  // both lists were read again all the same
+}
+
+// Stopped after its first piece, a copy over a file leaves that file byte for byte as it was
+// and no temporary file; a trash command sends nothing to the trash; nothing is said; both
+// lists are read again.
+TEST_F(RealPlatformOpsTest, ACopyStoppedAfterItsFirstPieceLeavesTheTargetWhole) {
+  const std::string trash = TestHome() + "/data/Trash/files";
+  std::string big((20 << 20) + 7, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  for (const CopyCommand command : {CopyCommand::CopyTo, CopyCommand::CopyTo2}) {
+    SCOPED_TRACE(command == CopyCommand::CopyTo ? "copy to" : "trash, copy to");
+    WriteBytes(drive_ + "/up/data.bin", big);
+    WriteBytes(drive_ + "/low/data.bin", "precious old contents");
+    SetTimes(drive_ + "/up/data.bin", 1600000000, 0);
+    SetTimes(drive_ + "/low/data.bin", 1500000000, 0);
+    ::unlink((drive_ + "/low/new.txt").c_str());
+    Refill();
+    Select(list1_, "data.bin");
+    WriteBytes(drive_ + "/low/new.txt", "made meanwhile");  // listed once the lists are re-read
+    const auto trashBefore = FolderNames(trash);
+    opstest::StoppingCopyMaker maker(1);
+
+    M_P_CopyProc(platform_, messages_, maker, command, true, Panes());
+
+    EXPECT_EQ(maker.reports, 1);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(ReadBytes(drive_ + "/low/data.bin"), "precious old contents");
+    EXPECT_EQ(ModificationTime(drive_ + "/low/data.bin").tv_sec, 1500000000);
+    auto names = FolderNames(drive_ + "/low");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data.bin", "new.txt"}));
+    EXPECT_EQ(FolderNames(trash), trashBefore);
+    EXPECT_EQ(MarkOf(list1_, "data.bin"), cmNewer);
+    EXPECT_EQ(MarkOf(list2_, "new.txt"), cmNoNamesake);
+  }
 }
 
 TEST_F(RealPlatformOpsTest, AwkwardNamesReachDiffWholeAndNothingRunsThroughAShell) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "PosixTestSupport.h"
 #include "tests/fake/FakePlatform.h"
@@ -40,6 +42,23 @@ void CheckFileRules(Platform& platform, const std::function<void(const std::stri
   EXPECT_TRUE(platform.MoveToRecycleBin("C:\\d\\folder")) << "a folder goes to the trash";
   SearchRec details;
   EXPECT_FALSE(platform.GetFileDetails("C:\\d\\folder", details));
+
+  // A copy tells how far it has come in the same pieces, and one stopped leaves no copy.
+  const std::string big((20 << 20) + 3, 'b');
+  addFile("d\\big.bin", big);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  EXPECT_TRUE(platform.PrepareCopy("C:\\d\\big.bin", "C:\\d\\src.txt",
+                                   [&](std::uint64_t done, std::uint64_t total) {
+                                     reports.emplace_back(done, total);
+                                     return true;
+                                   }));
+  const std::uint64_t size = big.size(), piece = 8 << 20;
+  EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                         {piece, size}, {2 * piece, size}, {size, size}}));
+  EXPECT_FALSE(platform.PrepareCopy("C:\\d\\big.bin", "C:\\d\\src.txt",
+                                    [](std::uint64_t, std::uint64_t) { return false; }));
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\src.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "source") << "a stopped copy leaves the old file";
 }
 
 TEST(FakeAgreesWithReal, OnTheRealLayer) {
@@ -65,7 +84,7 @@ TEST(FakeAgreesWithReal, OnTheFake) {
   CheckFileRules(
       fake,
       [&](const std::string& path, const std::string& text) {
-        fake.AddFile("C:\\" + path, 0, 0, faArchive, text);
+        fake.AddFile("C:\\" + path, static_cast<std::int64_t>(text.size()), 0, faArchive, text);
       },
       [&](const std::string& path) { fake.AddFolder("C:\\" + path); },
       [&](const std::string& path) { fake.Find("C:\\" + path)->attr |= faReadOnly; });

@@ -166,6 +166,72 @@ TEST_F(CopyFileTest, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
   }
 }
 
+// A copy tells how far it has come piece by piece, and the last word once it is on the disk.
+TEST_F(CopyFileTest, ProgressIsToldPieceByPieceUpToTheWholeSize) {
+  const std::string contents = RandomBytes((20 << 20) + 3);  // more than two pieces
+  WriteBytes(Host("src/big.bin"), contents);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  const auto copy = platform_.PrepareCopy(
+      "C:\\src\\big.bin", "C:\\dst\\big.bin", [&](std::uint64_t done, std::uint64_t total) {
+        reports.emplace_back(done, total);
+        return true;
+      });
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy->Commit());
+  EXPECT_EQ(ReadBytes(Host("dst/big.bin")), contents);
+  ASSERT_GE(reports.size(), 3u);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].second, contents.size()) << i;
+    if (i > 0) {
+      EXPECT_GE(reports[i].first, reports[i - 1].first) << i;
+    }
+  }
+  EXPECT_LT(reports.front().first, contents.size());
+  EXPECT_EQ(reports.back().first, contents.size());
+}
+
+// A copy stopped at any report leaves no copy, no temporary file, and the old target as it was.
+TEST_F(CopyFileTest, AStoppedCopyLeavesTheOldTargetAndNoTemporaryFile) {
+  const std::string contents = RandomBytes((20 << 20) + 3);
+  WriteBytes(Host("src/big.bin"), contents);
+  struct Case {
+    const char* why;
+    bool targetExists;
+    int stopAt;  // the report that answers stop: 1 the first, -1 the last one
+  } cases[] = {
+      {"stopped after the first piece, over a file", true, 1},
+      {"stopped after the first piece, no file yet", false, 1},
+      {"stopped when the copy was complete", true, -1},
+  };
+  for (const auto& c : cases) {
+    ::unlink(Host("dst/big.bin").c_str());
+    if (c.targetExists) {
+      WriteBytes(Host("dst/big.bin"), "old target");
+      const struct timespec times[2] = {{1000, 0}, {1500000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, Host("dst/big.bin").c_str(), times, 0), 0);
+    }
+    int reports = 0;
+    const auto copy = platform_.PrepareCopy(
+        "C:\\src\\big.bin", "C:\\dst\\big.bin", [&](std::uint64_t done, std::uint64_t total) {
+          ++reports;
+          return c.stopAt == -1 ? done < total : reports < c.stopAt;
+        });
+    EXPECT_FALSE(copy) << c.why;
+    if (c.stopAt == -1) {
+      EXPECT_GE(reports, 3) << c.why;
+    } else {
+      EXPECT_EQ(reports, c.stopAt) << c.why;
+    }
+    if (c.targetExists) {
+      EXPECT_EQ(ReadBytes(Host("dst/big.bin")), "old target") << c.why;
+      EXPECT_EQ(StatOf(Host("dst/big.bin")).st_mtim.tv_sec, 1500000000) << c.why;
+      EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{"big.bin"}) << c.why;
+    } else {
+      EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{}) << c.why;
+    }
+  }
+}
+
 TEST_F(CopyFileTest, PermissionFailuresLeaveTheOldTarget) {
   WriteBytes(Host("src/secret.txt"), "secret", 0000);
   WriteBytes(Host("src/good.txt"), "new");
