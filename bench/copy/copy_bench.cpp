@@ -7,7 +7,9 @@
 // By default the copy runs as the window runs it: on a thread of its own, its progress read by
 // the progress window, which shows after half a second (on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise). --direct copies on this thread with no one watching. Exits
-// with 1 when the copy fails.
+// with 1 when the copy fails. The copy's own time, without the start of the process (and of
+// Qt, which the program has long done when it copies), goes to standard error, and is appended
+// as "window SECONDS" or "direct SECONDS" to the file $TANDREL_COPY_TIMES when that is set.
 #include <QApplication>
 #include <QWidget>
 
@@ -61,9 +63,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The copy's own time goes to standard error, apart from the start of the process.
-  const auto report = [](std::chrono::steady_clock::time_point start, bool ok) {
+  const auto report = [direct](std::chrono::steady_clock::time_point start, bool ok) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "copy: %.3f s\n", took.count());
+    if (const char* times = std::getenv("TANDREL_COPY_TIMES")) {
+      if (std::FILE* out = std::fopen(times, "a")) {
+        std::fprintf(out, "%s %.6f\n", direct ? "direct" : "window", took.count());
+        std::fclose(out);
+      }
+    }
     return ok ? 0 : 1;
   };
   if (direct) {
