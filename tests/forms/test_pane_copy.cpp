@@ -485,10 +485,11 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
     nodes.Select(NodeNamed(nodes, c, folder));
   }
   QCOMPARE(EntryNamed(w.ListView1->Items(), "data.bin")->ImageIndex, int(cmNewer));
+  QCOMPARE(w.ListView2->Items().Selected(), -1);
   QVERIFY(WriteHostFile(root + "/low/new.txt", "made meanwhile", 1600000000));
 
   // What the progress window showed, seen from the event loop while the copy is held.
-  bool seen = false, modal = false, named = false;
+  bool seen = false, modal = false, named = false, blocked = false;
   QTimer poll;
   poll.setInterval(10);
   connect(&poll, &QTimer::timeout, [&] {
@@ -499,6 +500,13 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
     modal = window->windowModality() == Qt::WindowModal && window->parentWidget() == &w &&
             QApplication::activeModalWidget() == window;
     named = window->labelText().contains(QLatin1String("data.bin"));
+    // A right click on a file of the other list, as the desktop delivers it to the window,
+    // neither selects it nor opens the file menu.
+    QAbstractItemView* view = w.ListView2->CurrentView();
+    const QPoint at = view->viewport()->mapTo(
+        &w, EntryCentre(view, RowNamed(w.ListView2->Items(), "data.bin")));
+    QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, at);
+    blocked = w.ListView2->Items().Selected() == -1 && !w.PopupMenu1->isVisible();
     SaveScreenshot(window, QStringLiteral("copy-progress"));
     if (cancel) QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
     platform.Open();
@@ -512,6 +520,7 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
   QVERIFY(seen);
   QVERIFY(modal);
   QVERIFY(named);
+  QVERIFY(blocked);
   QVERIFY(!w.findChild<QProgressDialog*>(QLatin1String(WatchedCopyMaker::kWindowName)));
   QVERIFY(messageBoxes.shown.empty());
   auto names = posixtest::FolderNames(root + "/low");
