@@ -452,7 +452,7 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled_data() {
 }
 
 // A copy that runs long shows a progress window owned by the main window, which takes no input
-// meanwhile. Cancel leaves the old file byte for byte, no temporary file and nothing in the
+// meanwhile and cannot be closed. Cancel leaves the old file byte for byte, no temporary file and nothing in the
 // trash, says nothing, and both lists are read again; left alone, the copy is put in place.
 void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
   QFETCH(int, command);
@@ -512,6 +512,9 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
     platform.Open();
   });
   poll.start();
+  // The close box before the progress window shows: the window stays, as under the copy.
+  bool keptOpen = false;
+  QTimer::singleShot(100, &w, [&] { keptOpen = !w.close() && w.isVisible(); });
 
   ChooseForFile(w, w.ListView1, "data.bin", command);
   poll.stop();
@@ -521,6 +524,8 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
   QVERIFY(modal);
   QVERIFY(named);
   QVERIFY(blocked);
+  QVERIFY(keptOpen);
+  QVERIFY(w.isVisible());
   QVERIFY(!w.findChild<QProgressDialog*>(QLatin1String(WatchedCopyMaker::kWindowName)));
   QVERIFY(messageBoxes.shown.empty());
   auto names = posixtest::FolderNames(root + "/low");
