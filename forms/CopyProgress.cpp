@@ -132,12 +132,15 @@ MadeCopy WatchedCopyMaker::Make(Platform& platform, const std::string& source,
       window->setMinimumWidth(320);  // room for the numbers as they grow
       QObject::connect(window.get(), &QProgressDialog::canceled, [&] {
         state.stop = true;
+        // A shown progress window takes every waiting event as its value changes, input too;
+        // after Cancel it no longer stands between the user and the main window.
+        updateTimer.stop();
         if (waiting) waiting->quit();
       });
-      update();  // a modal progress window takes waiting events here: the copy may end
+      update();
       window->show();
       updateTimer.start();
-      if (finished) break;
+      if (finished) break;  // nothing is left to quit the loop below
     }
     // Input is taken only by the progress window while it shows; until then, and after Cancel
     // while the copy winds down, the window's input waits.
