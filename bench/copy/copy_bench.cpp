@@ -11,7 +11,7 @@
 // Qt, which the program has long done when it copies), goes to standard error, and is appended
 // as "window SECONDS" or "direct SECONDS" to the file $TANDREL_COPY_TIMES when that is set.
 #include <QApplication>
-#include <QWidget>
+#include <QLabel>
 
 #include <chrono>
 #include <cstdio>
@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  QWidget owner;
+  // A shown window with text, painted once, as the program's main window is long before it
+  // copies: fonts and styles are loaded before the clock starts.
+  QLabel owner(QStringLiteral("Tandrel"));
   owner.show();
+  QApplication::processEvents();
   WatchedCopyMaker maker(&owner);
   const auto start = std::chrono::steady_clock::now();
   MadeCopy made = maker.Make(platform, source, target);
