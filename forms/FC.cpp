@@ -3,18 +3,20 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "forms/Design.h"
 #include "forms/MainFrm.h"
 #include "forms/QtMessageBox.h"
+#include "platform/Platform.h"
 
 namespace tandrel {
 
@@ -68,26 +70,6 @@ bool PrintText(QPrinter& printer, const QString& text, const QFont& font) {
   return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
-// The result text keeps the Tab key to itself, read-only as it is: Tab and Shift+Tab neither
-// leave the text nor reach the window.
-class ResultText : public QPlainTextEdit {
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        event->accept();
-        return true;
-      }
-    }
-    return QPlainTextEdit::event(event);
-  }
-};
-
 }  // namespace
 
 TfrmFC::TfrmFC(QWidget* parent)
@@ -125,13 +107,8 @@ TfrmFC::TfrmFC(QWidget* parent)
   RichEdit1 = new ResultText(this);
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setAccessibleName(QStringLiteral("比較結果"));  // the title it is printed under
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichEdit1->setWordWrapMode(QTextOption::NoWrap);
   RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit1->setTabChangesFocus(false);
-  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   layout->addWidget(RichEdit1, 1);
 
   setTabOrder(Button1, Button2);
@@ -139,6 +116,52 @@ TfrmFC::TfrmFC(QWidget* parent)
 
   // The main window holds the font restored from the settings by now.
   if (frmMain) setFont(frmMain->font());
+}
+
+namespace {
+
+std::size_t CountLines(const std::string& bytes, std::size_t from, std::size_t to) {
+  const std::size_t ends =
+      static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+  return ends + (to > from && bytes[to - 1] != '\n' ? 1 : 0);
+}
+
+QString Grouped(std::size_t number) {
+  return QLocale(QLocale::Japanese).toString(static_cast<qulonglong>(number));
+}
+
+}  // namespace
+
+void TfrmFC::ShowResult(Platform& platform, std::string output) {
+  QString note;
+  const std::size_t limit = std::max<std::size_t>(1, shownOutputLimit_);
+  if (output.size() > limit) {
+    // Whole lines up to the limit; a single line longer than that is cut between characters.
+    std::size_t cut = output.rfind('\n', limit - 1);
+    if (cut != std::string::npos) {
+      ++cut;
+    } else {
+      cut = 0;
+      while (cut < limit) {
+        const std::size_t length = std::max<std::size_t>(1, platform.CharLength(output, cut));
+        if (cut + length > limit) break;
+        cut += length;
+      }
+    }
+    note = QString::fromUtf8(kOutputCutFormat)
+               .arg(Grouped(cut), Grouped(CountLines(output, 0, cut)),
+                    Grouped(output.size() - cut), Grouped(CountLines(output, cut, output.size())));
+    output.resize(cut);
+    output.shrink_to_fit();
+  }
+  QString text = QString::fromStdString(platform.DisplayText(std::exchange(output, {})));
+  if (!note.isEmpty()) {
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    text += note;
+  }
+  // The whole output in one addition, to a text emptied when the window last closed.
+  RichEdit1->appendPlainText(text);
 }
 
 void TfrmFC::Button2Click(QObject*) {

@@ -6,18 +6,28 @@
 #include <QDialog>
 #include <QPrinter>
 
+#include "forms/ResultText.h"
+
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFrame;
-class QPlainTextEdit;
 class QKeyEvent;
 class QPushButton;
 
 namespace tandrel {
 
+class Platform;
+
 inline constexpr const char* kNoPrinterMessage = "プリンタが見つからないため、印刷できません．";
 inline constexpr const char* kPrintFailedMessage = "印刷できませんでした．";
+// Outputs longer than this many bytes are shown in part: the window could not usefully show more.
+inline constexpr std::size_t kShownOutputLimit = 50u * 1024 * 1024;
+// The line after a part of the output: how much was shown and how much was left out.
+inline constexpr const char* kOutputCutFormat =
+    "（比較結果が大きすぎるため，最初の %1 バイト（%2 行）だけを表示しています．"
+    "残りの %3 バイト（%4 行）は表示していません．）";
 // The title of the print job.
 inline const QString kPrintJobTitle = QStringLiteral("比較結果");
 
@@ -34,10 +44,17 @@ class TfrmFC : public QDialog {
   QFrame* Panel1;
   QPushButton* Button1;
   QPushButton* Button2;
-  QPlainTextEdit* RichEdit1;
+  ResultText* RichEdit1;
 
   // The printer of one print job, or nothing when there is no printer to print on.
   using PrinterSource = std::function<std::unique_ptr<QPrinter>()>;
+
+  // Puts the compare command's output (bytes in the system's code page) into the text, up to
+  // the limit (whole lines) followed by a note of what was left out. The output
+  // is given up on the way, so that the window holds the only copy of the text.
+  void ShowResult(Platform& platform, std::string output);
+  // The limit of ShowResult (kShownOutputLimit unless set).
+  void SetShownOutputLimit(std::size_t bytes) { shownOutputLimit_ = bytes; }
 
   // Prints the whole result text as one job on the printer, without a print dialog; says so
   // in a message box when there is no printer.
@@ -55,6 +72,7 @@ class TfrmFC : public QDialog {
   void Message(const char* text);
 
   PrinterSource printerSource_ = DefaultPrinter;
+  std::size_t shownOutputLimit_ = kShownOutputLimit;
 };
 
 extern TfrmFC* frmFC;

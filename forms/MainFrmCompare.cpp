@@ -1,8 +1,9 @@
 // The compare command of the file lists' context menu: the selected file of the list that
 // holds the focus is compared with its namesake in the other pane's folder, the upper pane's
 // file first, and the compare command's output is shown in the result window.
-#include <QPlainTextEdit>
+#include <utility>
 
+#include "forms/BusyCursor.h"
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
 #include "forms/PaneWatch.h"
@@ -18,11 +19,14 @@ void TfrmMain::M_P_CompareClick(QObject*) {
   const PanePair panes{ListView1->Items(), ListView2->Items(), folder1, folder2};
   const CommandRunning running(commandDepth_);
   // Waits for the compare command; the window takes no input meanwhile.
-  const std::optional<std::string> output =
-      tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes);
+  std::optional<std::string> output;
+  {
+    const BusyCursor busy;
+    output = tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes);
+  }
   if (output && frmFC) {
-    // The whole output in one addition, to a text emptied when the window last closed.
-    frmFC->RichEdit1->appendPlainText(QString::fromStdString(platform_.DisplayText(*output)));
+    frmFC->ShowResult(platform_, std::move(*output));
+    output.reset();
     frmFC->exec();
   }
 }

@@ -3,6 +3,7 @@
 // window's part to the routine of its folder.
 #include "core/FileList.h"
 #include "core/Marking.h"
+#include "forms/BusyCursor.h"
 #include "forms/MainFrm.h"
 #include "settings/Settings.h"
 #include "tree/FolderTree.h"
@@ -13,15 +14,18 @@ std::string TfrmMain::GetNodePath(const TTreeNode* Node) const { return tandrel:
 
 bool TfrmMain::TreeViewExpanding(QObject*, TTreeNode* Node, bool AllowExpansion) {
   // The guard: while the window is disabled an opening keeps the node's children.
+  const BusyCursor busy;
   return tandrel::TreeViewExpanding(platform_, [this] { return Enabled(); }, Node, AllowExpansion);
 }
 
 void TfrmMain::BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images,
                               const std::string& StoredFolder, std::uint32_t DescentAttributes) {
+  const BusyCursor busy;
   tandrel::BuildDriveTree(platform_, Items, Images, StoredFolder, DescentAttributes);
 }
 
 void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
+  const BusyCursor busy;
   tandrel::FillFileList(platform_, Folder, Items);
 }
 

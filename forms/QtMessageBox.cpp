@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "forms/BusyCursor.h"
+
 namespace tandrel {
 
 int QtMessageBox::MessageBox(const std::string& text, unsigned type) {
@@ -23,6 +25,7 @@ int QtMessageBox::MessageBox(const std::string& text, unsigned type) {
     box.setEscapeButton(ok);
   }
   box.setDefaultButton(ok);
+  const ArrowCursorWhileAsking arrow;
   box.exec();
   if (buttons == MB_OKCANCEL) return box.clickedButton() == ok ? IDOK : IDCANCEL;
   return IDOK;

@@ -94,18 +94,26 @@ std::size_t PosixPlatform::CharLength(const std::string& text, std::size_t pos) 
 }
 
 std::string PosixPlatform::DisplayText(const std::string& bytes) {
+  // Runs of valid text are copied whole; each byte that starts no valid sequence becomes
+  // U+FFFD.
   std::string out;
   out.reserve(bytes.size());
+  std::size_t run = 0;
   for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t length = utf8::SequenceLength(bytes, pos);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
-    } else {
-      out.append(bytes, pos, length);
-      pos += length;
+      continue;
     }
+    const std::size_t length = utf8::SequenceLength(bytes, pos);
+    if (length != 0) {
+      pos += length;
+      continue;
+    }
+    out.append(bytes, run, pos - run);
+    out += "\xEF\xBF\xBD";
+    run = ++pos;
   }
+  out.append(bytes, run, bytes.size() - run);
   return out;
 }
 

@@ -257,6 +257,7 @@ bool FakePlatform::Remove(const std::string& path) { return Detach(path) != null
 std::unique_ptr<FileSearch> FakePlatform::FindFirst(const std::string& pattern,
                                                     std::uint32_t attr) {
   searches.push_back(pattern);
+  if (onSearch) onSearch(pattern);
   const auto cut = pattern.rfind('\\');
   if (cut == std::string::npos) return nullptr;
   const std::string folder = pattern.substr(0, cut + 1);

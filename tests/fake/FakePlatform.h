@@ -74,6 +74,8 @@ class FakePlatform : public Platform {
   void SetTempPath(const std::string& path) { tempPath_ = path; }
   // What the compare command writes for two files (default: a short text naming both).
   std::function<std::string(const Entry* upper, const Entry* lower)> compareOutput;
+  // Runs at the start of every search, with its pattern.
+  std::function<void(const std::string& pattern)> onSearch;
 
   // --- failures on demand --------------------------------------------------------------------
   std::set<std::string> failingSearches;  // folder paths (ending with a backslash)

@@ -4,7 +4,6 @@
 #include <QAccessibleInterface>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSizeGrip>

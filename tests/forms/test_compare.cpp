@@ -2,10 +2,12 @@
 // order, what the result window shows, the messages of a failed comparison, and the temporary
 // output file that never outlives the command.
 #include <QAction>
+#include <QGuiApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include "settings/Settings.h"
 #include "tests/forms/support/CompareTestSupport.h"
@@ -67,6 +69,9 @@ class CompareTest : public QObject {
   void secondComparisonShowsOnlyItsOwnOutput();
   void outputOfManyMegabytesIsShownWhole();
   void resultTextTakesTheChosenFont();
+  void outputPastTheLimitIsShownInPartWithANote_data();
+  void outputPastTheLimitIsShownInPartWithANote();
+  void busyCursorWhileTheCommandRuns();
 };
 
 void CompareTest::comparesTheSelectedFileWithItsNamesake_data() {
@@ -328,7 +333,7 @@ void CompareTest::resultTextTakesTheChosenFont() {
 
   QFont text, window, ok, print;
   const std::optional<QString> shown = f.Compare([&] {
-    text = fc.RichEdit1->document()->defaultFont();
+    text = fc.RichEdit1->font();
     window = fc.font();
     ok = fc.Button1->font();
     print = fc.Button2->font();
@@ -339,6 +344,72 @@ void CompareTest::resultTextTakesTheChosenFont() {
   QCOMPARE(window, before);
   QCOMPARE(ok, before);
   QCOMPARE(print, before);
+}
+
+void CompareTest::outputPastTheLimitIsShownInPartWithANote_data() {
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<int>("limit");
+  QTest::addColumn<QString>("shownPart");
+  QTest::addColumn<QString>("note");
+  QTest::newRow("within the limit: whole, no note")
+      << QStringLiteral("< a\n> b\n") << 8 << QStringLiteral("< a\n> b\n") << QString();
+  QTest::newRow("whole lines up to the limit")
+      << QStringLiteral("< first\n> second\n< third\n") << 20 << QStringLiteral("< first\n> second\n")
+      << QStringLiteral("（比較結果が大きすぎるため，最初の 17 バイト（2 行）だけを表示しています．"
+                        "残りの 8 バイト（1 行）は表示していません．）");
+  QTest::newRow("one line cut between characters")
+      << QStringLiteral("あいうえお") << 8 << QStringLiteral("あい\n")
+      << QStringLiteral("（比較結果が大きすぎるため，最初の 6 バイト（1 行）だけを表示しています．"
+                        "残りの 9 バイト（1 行）は表示していません．）");
+  QTest::newRow("thousands grouped")
+      << QString(QStringLiteral("x").repeated(1999) + QStringLiteral("\n")).repeated(3) << 4500
+      << QString(QStringLiteral("x").repeated(1999) + QStringLiteral("\n")).repeated(2)
+      << QStringLiteral("（比較結果が大きすぎるため，最初の 4,000 バイト（2 行）だけを表示しています．"
+                        "残りの 2,000 バイト（1 行）は表示していません．）");
+}
+
+void CompareTest::outputPastTheLimitIsShownInPartWithANote() {
+  QFETCH(QString, output);
+  QFETCH(int, limit);
+  QFETCH(QString, shownPart);
+  QFETCH(QString, note);
+  ComparisonFixture f;
+  f.Platform().compareOutput = [&](const FakePlatform::Entry*, const FakePlatform::Entry*) {
+    return output.toStdString();
+  };
+  QVERIFY(f.Start());
+  f.FC().SetShownOutputLimit(static_cast<std::size_t>(limit));
+  QVERIFY(f.ClickEntry(true, "a.txt"));
+  const std::optional<QString> shown = f.Compare();
+  QVERIFY(shown);
+  QCOMPARE(*shown, note.isEmpty() ? shownPart : shownPart + note);
+  QVERIFY(f.program.messageBoxes.shown.empty());
+}
+
+void CompareTest::busyCursorWhileTheCommandRuns() {
+  ComparisonFixture f;
+  std::optional<Qt::CursorShape> duringCompare;
+  f.Platform().compareOutput = [&](const FakePlatform::Entry*, const FakePlatform::Entry*) {
+    if (const QCursor* cursor = QGuiApplication::overrideCursor()) duringCompare = cursor->shape();
+    return std::string("< a\n");
+  };
+  std::vector<Qt::CursorShape> duringSearches;
+  f.Platform().onSearch = [&](const std::string&) {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    duringSearches.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+  };
+  QVERIFY(f.Start());
+  // Every reading of a folder, for the trees and the lists, from the start on, runs under the
+  // busy cursor.
+  QVERIFY(!duringSearches.empty());
+  QVERIFY(std::all_of(duringSearches.begin(), duringSearches.end(),
+                      [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
+  QVERIFY(f.ClickEntry(true, "a.txt"));
+  bool ordinaryCursorWhileShown = false;
+  QVERIFY(f.Compare([&] { ordinaryCursorWhileShown = QGuiApplication::overrideCursor() == nullptr; }));
+  QCOMPARE(duringCompare, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+  QVERIFY(ordinaryCursorWhileShown);
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 
 QTEST_MAIN(CompareTest)

@@ -1,7 +1,6 @@
 // The result window's print command: the whole text as one job titled 比較結果 on every page
 // it needs, and a message instead when there is nothing to print on.
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -94,9 +93,6 @@ void DialogsTest::resultWindowFollowsItsDesign() {
   QCOMPARE(fc.Panel1->height(), 39);  // 49
   QCOMPARE(fc.Button1->geometry(), QRect(32, 6, 58, 26));
   QCOMPARE(fc.Button2->geometry(), QRect(128, 6, 58, 26));
-  QVERIFY(fc.RichEdit1->isReadOnly());
-  QCOMPARE(fc.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-  QVERIFY(!fc.RichEdit1->tabChangesFocus());
   QCOMPARE(fc.font(), program.Main().font());
   fc.show();
   QVERIFY(QTest::qWaitForWindowExposed(&fc));

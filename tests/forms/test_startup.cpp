@@ -2,7 +2,6 @@
 // settings, the view defaults, the guard, a stored value of the wrong type, and the settings
 // written once at close.
 #include <QAction>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
