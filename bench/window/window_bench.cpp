@@ -60,7 +60,7 @@ int Make(const std::string& folder, long entries) {
     std::perror(folder.c_str());
     return 1;
   }
-  char name[32];
+  char name[64];
   for (long i = 0; i < entries; ++i) {
     // Names of mixed length, as a real folder has.
     std::snprintf(name, sizeof name, "/file %07ld%s.txt", i * 7919 % entries,
