@@ -117,6 +117,11 @@ class Platform {
   // but missing from `attr`. Returns nullptr when the folder cannot be read; "." and ".." come
   // back like any other entry.
   virtual std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) = 0;
+  // The same search for a caller that keeps only folders (the trees): entries that are surely
+  // not folders may be left out, so a folder of many files is not looked at file by file.
+  virtual std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) {
+    return FindFirst(pattern, attr);
+  }
 
   // --- drives --------------------------------------------------------------------------------
   // Every drive root ("C:\"), in drive order.

@@ -63,7 +63,7 @@ bool TreeViewExpanding(Platform& platform, const EnabledQuery& windowEnabled, TT
   const std::string path = GetNodePath(node);
 
   std::vector<std::string> names;  // the subfolders, in search order
-  if (auto search = platform.FindFirst(path + kAllFiles, kExpansionAttributes)) {
+  if (auto search = platform.FindFolders(path + kAllFiles, kExpansionAttributes)) {
     SearchRec rec;
     while (search->FindNext(rec))
       if (IsSubfolder(rec)) names.push_back(rec.Name);
@@ -101,7 +101,7 @@ bool TreeViewExpanding(Platform& platform, const EnabledQuery& windowEnabled, TT
 }
 
 void AddSubfolderProbe(Platform& platform, const std::string& pattern, TTreeNode* node) {
-  auto search = platform.FindFirst(pattern, kExpansionAttributes);
+  auto search = platform.FindFolders(pattern, kExpansionAttributes);
   if (!search) return;
   SearchRec rec;
   while (search->FindNext(rec)) {
@@ -153,7 +153,7 @@ void ExpandToPath(Platform& platform, std::string& folderReached, std::string& r
   const std::string component = TakeComponent(platform, remainingPath);
   const std::size_t nameLength = component.empty() ? 0 : component.size() - 1;
 
-  auto search = platform.FindFirst(folderReached + kAllFiles, descentAttributes);
+  auto search = platform.FindFolders(folderReached + kAllFiles, descentAttributes);
   if (!search) return;
   // The selection below runs the tree's handlers while this search is open; they may delete
   // nodes, so this level's node is checked before it is used again.

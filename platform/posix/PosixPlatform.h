@@ -90,6 +90,7 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
+  std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) override;
 
   std::vector<std::string> GetLogicalDriveStrings() override;
   unsigned GetDriveType(const std::string& root) override;
@@ -153,6 +154,8 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  std::unique_ptr<FileSearch> StartSearch(const std::string& pattern, std::uint32_t attr,
+                                          bool foldersOnly);
   const DriveEntry* FindDrive(char letter) const;
 
   std::vector<DriveEntry> drives_;

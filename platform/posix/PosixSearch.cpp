@@ -92,13 +92,20 @@ unsigned WorkersFor(int fd) {
   return std::min(cores, 8u);
 }
 
+// What the folder says of an entry's kind is enough to leave it out of a search for folders;
+// a link may lead to a folder, and an unknown kind must be looked at.
+bool SurelyNotAFolder(unsigned char type) {
+  return type == DT_REG || type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
+
 class PosixFileSearch : public FileSearch {
  public:
-  PosixFileSearch(DIR* dir, std::uint32_t attr, std::string pattern, SearchDetails mode,
-                  std::shared_ptr<const SearchFaults> faults)
+  PosixFileSearch(DIR* dir, std::uint32_t attr, bool foldersOnly, std::string pattern,
+                  SearchDetails mode, std::shared_ptr<const SearchFaults> faults)
       : dir_(dir),
         fd_(::dirfd(dir)),
         attr_(attr),
+        foldersOnly_(foldersOnly),
         pattern_(std::move(pattern)),
         mode_(mode),
         faults_(std::move(faults)) {}
@@ -132,6 +139,7 @@ class PosixFileSearch : public FileSearch {
       }
       const char* hostName = entry->d_name;
       if (hostName[0] == '.' && !(attr_ & faHidden)) continue;
+      if (foldersOnly_ && SurelyNotAFolder(entry->d_type)) continue;
       if (!pattern_.empty()) {
         ShownName(hostName, name_);
         if (!WildcardMatch(pattern_, name_)) continue;
@@ -242,6 +250,7 @@ class PosixFileSearch : public FileSearch {
   DIR* dir_;
   int fd_;
   std::uint32_t attr_;
+  bool foldersOnly_;
   std::string pattern_;  // empty: every name
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
@@ -285,6 +294,16 @@ SearchDetails PosixPlatform::SearchDetailsInUse() const {
 
 std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
                                                      std::uint32_t attr) {
+  return StartSearch(pattern, attr, false);
+}
+
+std::unique_ptr<FileSearch> PosixPlatform::FindFolders(const std::string& pattern,
+                                                       std::uint32_t attr) {
+  return StartSearch(pattern, attr, true);
+}
+
+std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& pattern,
+                                                       std::uint32_t attr, bool foldersOnly) {
   const std::size_t slash = pattern.find_last_of('\\');
   if (slash == std::string::npos) return nullptr;
   std::string last = pattern.substr(slash + 1);
@@ -299,8 +318,8 @@ std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFileSearch>(dir, attr, std::move(last), searchDetails_,
-                                           searchFaults_);
+  return std::make_unique<PosixFileSearch>(dir, attr, foldersOnly, std::move(last),
+                                           searchDetails_, searchFaults_);
 }
 
 }  // namespace tandrel

@@ -35,9 +35,10 @@ class FileSearchTest : public PosixPlatformTest {
   }
 
   // name -> entry of a whole search
-  std::map<std::string, SearchRec> Search(const std::string& pattern, std::uint32_t attr) {
+  std::map<std::string, SearchRec> Search(const std::string& pattern, std::uint32_t attr,
+                                          bool foldersOnly = false) {
     std::map<std::string, SearchRec> found;
-    auto search = platform_.FindFirst(pattern, attr);
+    auto search = foldersOnly ? platform_.FindFolders(pattern, attr) : platform_.FindFirst(pattern, attr);
     EXPECT_NE(search, nullptr) << pattern;
     if (!search) return found;
     SearchRec rec;
@@ -81,6 +82,26 @@ TEST_F(FileSearchTest, EachEntryHasItsAttributes) {
   }
   EXPECT_EQ(found.at("plain.txt").Size, 5);
   EXPECT_EQ(found.at("sub").Size, 0);
+}
+
+TEST_F(FileSearchTest, SearchForFoldersGivesEveryFolderWithTheSameDetails) {
+  // Every folder, a link to one among them, exactly as the whole search gives it; of the rest,
+  // at most what the folder cannot tell apart without a look (links).
+  for (const std::uint32_t attr : {std::uint32_t(faAnyFile), std::uint32_t(faHidden | faDirectory)}) {
+    const auto all = Search("C:\\list\\*.*", attr);
+    const auto folders = Search("C:\\list\\*.*", attr, true);
+    for (const auto& [name, rec] : all) {
+      if (!(rec.Attr & faDirectory)) continue;
+      const auto it = folders.find(name);
+      ASSERT_NE(it, folders.end()) << "missing folder: " << name;
+      EXPECT_EQ(it->second.Attr, rec.Attr) << name;
+      EXPECT_EQ(it->second.Time, rec.Time) << name;
+    }
+    for (const auto& [name, rec] : folders) {
+      if (rec.Attr & faDirectory) continue;
+      EXPECT_EQ(name, "dangling") << "a file in a search for folders";
+    }
+  }
 }
 
 TEST_F(FileSearchTest, AttributeSetSkipsHiddenAndFolderEntriesItDoesNotHold) {
