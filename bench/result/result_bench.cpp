@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "forms/FC.h"
 #include "platform/posix/PosixPlatform.h"
@@ -67,9 +68,10 @@ int main(int argc, char** argv) {
   const std::string output = mode == "lines" ? ManyLines(bytes) : OneLine(bytes);
 
   TfrmFC window;
+  std::string handedOver = output;  // the compare command hands its output over
   QElapsedTimer clock;
   clock.start();
-  window.ShowResult(platform, std::string(output));
+  window.ShowResult(platform, std::move(handedOver));
   const double filled = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   window.show();
   while (!window.windowHandle() || !window.windowHandle()->isExposed())
