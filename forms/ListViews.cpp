@@ -5,9 +5,12 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTreeView>
 
 #include "forms/Design.h"
+#include "forms/EntryDelegate.h"
+#include "forms/NameWidths.h"
 
 namespace tandrel {
 
@@ -19,6 +22,13 @@ template <class View>
 class StyleView : public View {
  public:
   explicit StyleView(TListView* owner) : View(owner), owner_(owner) {}
+
+  QStyleOptionViewItem ItemOption() const {
+    QStyleOptionViewItem option;
+    this->initViewItemOption(&option);
+    return option;
+  }
+  void Relayout() { this->scheduleDelayedItemsLayout(); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -39,6 +49,91 @@ class StyleView : public View {
 using ListStyleView = StyleView<QListView>;
 using ReportStyleView = StyleView<QTreeView>;
 
+// The large-icon view: an entry that is selected or under the pointer shows its whole name,
+// drawn after every entry so that it lies over the entries below, as the names of a desktop's
+// icon view do.
+class IconStyleView : public ListStyleView {
+ public:
+  explicit IconStyleView(TListView* owner) : ListStyleView(owner) {
+    delegate_ = new IconEntryDelegate(this);
+    delegate_->SetShowsWhole([this](const QModelIndex& index) { return ShowsWhole(index); });
+    setItemDelegate(delegate_);
+    viewport()->setMouseTracking(true);
+  }
+
+  IconEntryDelegate* Delegate() const { return delegate_; }
+  QModelIndex Hovered() const { return hovered_; }
+
+  // The entry's drawing options as the view paints it now.
+  QStyleOptionViewItem EntryOption(const QModelIndex& index) const {
+    QStyleOptionViewItem option = ItemOption();
+    option.rect = visualRect(index);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+    if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+    if (hasFocus() && currentIndex() == index) option.state |= QStyle::State_HasFocus;
+    if (index == hovered_) option.state |= QStyle::State_MouseOver;
+    return option;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ListStyleView::paintEvent(event);
+    QPainter painter(viewport());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    QModelIndexList whole;
+    for (const QModelIndex& index : selected)
+      if (index.column() == modelColumn()) whole << index;
+    if (hovered_.isValid() && !whole.contains(hovered_)) whole.prepend(hovered_);
+    for (const QModelIndex& index : whole) {
+      const QStyleOptionViewItem option = EntryOption(index);
+      if (delegate_->LabelOverflows(option, index)) delegate_->PaintLabel(&painter, option, index);
+    }
+  }
+  bool viewportEvent(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        SetHovered(indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        break;
+      case QEvent::Leave:
+        SetHovered(QModelIndex());
+        break;
+      default:
+        break;
+    }
+    return ListStyleView::viewportEvent(event);
+  }
+  // A whole name reaches beyond its entry: the entries it covered are drawn again.
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& old) override {
+    ListStyleView::selectionChanged(selected, old);
+    viewport()->update();
+  }
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    ListStyleView::currentChanged(current, previous);
+    viewport()->update();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    ListStyleView::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    ListStyleView::focusOutEvent(event);
+    viewport()->update();
+  }
+
+ private:
+  bool ShowsWhole(const QModelIndex& index) const {
+    return index == hovered_ || selectionModel()->isSelected(index);
+  }
+  void SetHovered(const QModelIndex& index) {
+    if (index == hovered_) return;
+    hovered_ = index;
+    viewport()->update();
+  }
+
+  IconEntryDelegate* delegate_;
+  QPersistentModelIndex hovered_;
+};
+
 const char* const kViewNames[] = {"vsIcon", "vsSmallIcon", "vsList", "vsReport"};
 
 void SetUpCommon(QAbstractItemView* view, ListItemsModel* model) {
@@ -58,14 +153,15 @@ void SetUpCommon(QAbstractItemView* view, ListItemsModel* model) {
 
 TListView::TListView(Platform& platform, ListItems& items, const QtImageList& smallImages,
                      const QtImageList& largeImages, QWidget* parent)
-    : QStackedWidget(parent) {
+    : QStackedWidget(parent), platform_(platform) {
   model_ = new ListItemsModel(platform, items, smallImages, largeImages, this);
 
   const int small = smallImages.ImageSize();
   const int large = largeImages.ImageSize();
   for (TViewStyle style : {vsIcon, vsSmallIcon, vsList}) {
-    auto* view = new ListStyleView(this);
+    ListStyleView* view = style == vsIcon ? new IconStyleView(this) : new ListStyleView(this);
     SetUpCommon(view, model_);
+    if (style != vsIcon) view->setItemDelegate(new EntryDelegate(view));
     view->setUniformItemSizes(true);
     view->setMovement(QListView::Static);
     view->setResizeMode(QListView::Adjust);
@@ -100,6 +196,8 @@ TListView::TListView(Platform& platform, ListItems& items, const QtImageList& sm
   views_[vsReport] = report;
 
   for (QAbstractItemView* view : views_) addWidget(view);
+  // After the views' own handling of the reset, so that their new layout uses the new sizes.
+  connect(model_, &QAbstractItemModel::modelReset, this, &TListView::NamesChanged);
   UpdateGrids();
   setCurrentWidget(views_[style_]);
   setFocusProxy(views_[style_]);
@@ -116,6 +214,7 @@ void TListView::SetViewStyle(TViewStyle style) {
   QAbstractItemView* now = views_[style];
   const bool hadFocus = old->hasFocus();
   style_ = style;
+  if (!namesFitted_ && (style == vsSmallIcon || style == vsList)) FitNames();
   setCurrentWidget(now);
   setFocusProxy(now);
   if (hadFocus) now->setFocus(Qt::OtherFocusReason);
@@ -124,17 +223,41 @@ void TListView::SetViewStyle(TViewStyle style) {
 }
 
 void TListView::UpdateGrids() {
-  const QFontMetrics metrics(font());
-  const int line = metrics.height();
-  auto* icon = static_cast<QListView*>(views_[vsIcon]);
-  icon->setGridSize(QSize(std::max(Scaled(95), metrics.averageCharWidth() * 12),
-                          icon->iconSize().height() + 2 * line + 10));
-  auto* smallIcon = static_cast<QListView*>(views_[vsSmallIcon]);
-  smallIcon->setGridSize(QSize(std::max(Scaled(180), metrics.averageCharWidth() * 22),
-                               std::max(line, smallIcon->iconSize().height()) + 3));
-  auto* list = static_cast<QListView*>(views_[vsList]);
-  list->setGridSize(QSize(std::max(Scaled(200), metrics.averageCharWidth() * 26),
-                          std::max(line, list->iconSize().height()) + 3));
+  auto* icon = static_cast<IconStyleView*>(views_[vsIcon]);
+  const QFontMetrics metrics(icon->font());
+  const int width = std::max(Scaled(95), metrics.averageCharWidth() * 12);
+  const int height = IconEntryDelegate::EntryHeight(icon->font(), icon->iconSize().height());
+  icon->Delegate()->SetEntrySize(QSize(width - Scaled(5), height));
+  icon->setGridSize(QSize(width, height + Scaled(5)));
+  icon->Relayout();
+  NamesChanged();
+}
+
+void TListView::NamesChanged() {
+  namesFitted_ = false;
+  if (style_ == vsSmallIcon || style_ == vsList) FitNames();
+}
+
+void TListView::FitNames() {
+  namesFitted_ = true;
+  auto* first = static_cast<ListStyleView*>(views_[vsSmallIcon]);
+  NameWidths widths(first->font());
+  const NameWidths::Widest widest = widths.Measure(Items(), platform_);
+  for (TViewStyle style : {vsSmallIcon, vsList}) {
+    auto* view = static_cast<ListStyleView*>(views_[style]);
+    auto* delegate = static_cast<EntryDelegate*>(view->itemDelegate());
+    const int line = std::max(view->fontMetrics().height(), view->iconSize().height()) + 3;
+    QSize size(Scaled(60), line);
+    if (widest.row >= 0) {
+      QStyleOptionViewItem option = view->ItemOption();
+      size = delegate->NaturalSize(option, model_->index(widest.row, ListItemsModel::ColName));
+      // The sums of character widths may lie above the widest name as drawn.
+      size.rwidth() += std::max(0, widest.width - widest.drawn);
+    }
+    delegate->SetEntrySize(size);
+    view->setGridSize(QSize(size.width() + Scaled(10), std::max(line, size.height())));
+    view->Relayout();
+  }
 }
 
 void TListView::changeEvent(QEvent* event) {
@@ -182,6 +305,18 @@ QPoint TListView::SelectedEntryPoint() const {
   view->scrollTo(index);
   const QRect entry = view->visualRect(index).intersected(view->viewport()->rect());
   return view->viewport()->mapToGlobal(entry.bottomLeft());
+}
+
+QStringList TListView::IconLabel(int row) const {
+  auto* icon = static_cast<IconStyleView*>(views_[vsIcon]);
+  const QModelIndex index = model_->index(row, ListItemsModel::ColName);
+  return icon->Delegate()->Label(icon->EntryOption(index), index);
+}
+
+QRect TListView::IconLabelRect(int row) const {
+  auto* icon = static_cast<IconStyleView*>(views_[vsIcon]);
+  const QModelIndex index = model_->index(row, ListItemsModel::ColName);
+  return icon->Delegate()->LabelRect(icon->EntryOption(index), index);
 }
 
 void TListView::SetAccessibleName(const QString& name) {

@@ -63,6 +63,11 @@ class TListView : public QStackedWidget {
   // The selected entry's lower left corner on the screen, scrolled into view first; the list's
   // top left corner when nothing is selected.
   QPoint SelectedEntryPoint() const;
+  // How the large-icon view draws an entry's name now: its lines, and the box they fill in the
+  // view's viewport.
+  QStringList IconLabel(int row) const;
+  QRect IconLabelRect(int row) const;
+
   // The name a screen reader gives the list, whichever view shows it.
   void SetAccessibleName(const QString& name);
 
@@ -75,9 +80,16 @@ class TListView : public QStackedWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The sizes of the entries that depend on the font.
   void UpdateGrids();
+  // The entries of the small-icon and list views take the width of the widest name. Measured
+  // once per fill, when one of those views shows the list.
+  void NamesChanged();
+  void FitNames();
 
+  Platform& platform_;
   ListItemsModel* model_;
+  bool namesFitted_ = false;
   std::array<QAbstractItemView*, 4> views_{};
   TViewStyle style_ = vsIcon;
   MouseDownHandler onMouseDown_;

@@ -1,6 +1,10 @@
 #include "forms/TreeNodesModel.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "forms/Design.h"
 
@@ -132,6 +136,13 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent) {
   setRootIsDecorated(true);
   setIconSize(QSize(16, 16));
   setContextMenuPolicy(Qt::PreventContextMenu);
+  // A tree never cuts a name: its one column is as wide as the widest name shown, and the
+  // tree scrolls sideways to reach it.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Fixed);
+  header()->setResizeContentsPrecision(-1);  // every shown node, not a sample
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TTreeView::SetNodeModel(TreeNodesModel* model) {
@@ -145,6 +156,38 @@ void TTreeView::SetNodeModel(TreeNodesModel* model) {
           &TTreeView::ViewSelectionChanged);
   connect(model, &TreeNodesModel::nodeExpandedChanged, this, &TTreeView::NodesExpandedChanged);
   connect(model, &TreeNodesModel::nodeSelected, this, &TTreeView::NodesSelected);
+  // Every change of the nodes shown may change the widest name.
+  connect(this, &QTreeView::expanded, this, &TTreeView::ColumnMayChange);
+  connect(this, &QTreeView::collapsed, this, &TTreeView::ColumnMayChange);
+  connect(model, &QAbstractItemModel::rowsInserted, this, &TTreeView::ColumnMayChange);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &TTreeView::ColumnMayChange);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &TTreeView::ColumnMayChange);
+  connect(model, &QAbstractItemModel::modelReset, this, &TTreeView::ColumnMayChange);
+  connect(model, &QAbstractItemModel::dataChanged, this, &TTreeView::ColumnMayChange);
+  ColumnMayChange();
+}
+
+void TTreeView::ColumnMayChange() {
+  // Once per pass of the event loop, however many nodes an opening adds.
+  if (fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { if (fitPending_) FitColumn(); }, Qt::QueuedConnection);
+}
+
+void TTreeView::FitColumn() {
+  fitPending_ = false;
+  if (!model()) return;
+  const int width = std::max(1, sizeHintForColumn(0));
+  if (header()->sectionSize(0) == width) return;
+  header()->resizeSection(0, width);
+  updateGeometries();  // the scroll range now, for a scrollTo that follows at once
+}
+
+void TTreeView::changeEvent(QEvent* event) {
+  QTreeView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    ColumnMayChange();
 }
 
 bool TTreeView::AncestorsOpen(const QModelIndex& index) const {
@@ -156,7 +199,29 @@ bool TTreeView::AncestorsOpen(const QModelIndex& index) const {
 }
 
 void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  if (AncestorsOpen(index)) QTreeView::scrollTo(index, hint);
+  if (!AncestorsOpen(index)) return;
+  if (fitPending_) FitColumn();
+  QScrollBar* sideways = horizontalScrollBar();
+  const int before = sideways->value();
+  QTreeView::scrollTo(index, hint);
+  // The view alone would show the start of the column, where a deep node's name is not.
+  sideways->setValue(before);
+  const QRect cell = visualRect(index);  // right of the node's indentation
+  if (!cell.isValid()) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  // The picture and the name, in the column's coordinates; then the expand button left of
+  // them if there is room.
+  const int left = cell.left() + before;
+  const int right = left + width;
+  const int button = std::max(0, left - indentation());
+  const int shown = viewport()->width();
+  int value = before;
+  if (right - value > shown) value = right - shown;
+  if (left < value) value = left;
+  if (button < value && right - button <= shown) value = button;
+  sideways->setValue(value);
 }
 
 void TTreeView::keyPressEvent(QKeyEvent* event) {

@@ -71,11 +71,17 @@ class TTreeView : public QTreeView {
   TreeNodesModel* NodeModel() const { return nodeModel_; }
   TreeNodes& Items() const { return nodeModel_->Nodes(); }
 
-  // Shows the item only when every node above it is open, never opening one itself.
+  // Shows the item only when every node above it is open, never opening one itself; scrolls
+  // sideways as well, so that the node's picture and name show.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+  // Makes the column as wide as the widest name shown now, at once (it follows by itself after
+  // the pass of the event loop in which nodes opened, closed or changed).
+  void FitColumn();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ViewExpanded(const QModelIndex& index);
@@ -84,8 +90,10 @@ class TTreeView : public QTreeView {
   void NodesExpandedChanged(const QModelIndex& index, bool expanded);
   void NodesSelected(const QModelIndex& index);
   bool AncestorsOpen(const QModelIndex& index) const;
+  void ColumnMayChange();
 
   TreeNodesModel* nodeModel_ = nullptr;
+  bool fitPending_ = false;
   bool following_ = false;  // applying a change that came from the nodes
 };
 

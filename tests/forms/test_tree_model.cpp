@@ -1,8 +1,11 @@
 // A folder tree's view over its nodes: every opening by the user runs the expanding handler
 // exactly once, a refusal keeps the node closed, and what the program opens and selects shows
 // without running the handler again.
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
+#include "forms/Design.h"
 #include "forms/Pictures.h"
 #include "forms/TreeNodesModel.h"
 #include "tests/forms/support/FormsTestSupport.h"
@@ -81,6 +84,40 @@ void OpenByUser(TreeFixture& f, TTreeNode* node, Way way) {
   }
 }
 
+// Where a node's picture and name begin and end, in the viewport's coordinates: the view's
+// place for the node (right of its indentation), the picture if it has one and the name as the
+// font draws it.
+QPair<int, int> NameSpan(const QTreeView& view, const QModelIndex& index) {
+  const QRect place = view.visualRect(index);
+  const bool picture = !index.data(Qt::DecorationRole).value<QIcon>().isNull();
+  const int width = (picture ? view.iconSize().width() : 0) +
+                    view.fontMetrics().horizontalAdvance(index.data().toString());
+  return {place.left(), place.left() + width};
+}
+
+// The nodes the view shows now (every node whose ancestors are open).
+QModelIndexList ShownNodes(const QTreeView& view) {
+  QModelIndexList shown;
+  for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i))
+    shown << i;
+  return shown;
+}
+
+// The column reaches the end of every shown name, and the scroll bar reaches the column's end;
+// returns the end of the widest name (in the column's coordinates).
+int VerifyColumnFits(const QTreeView& view) {
+  const int offset = view.horizontalScrollBar()->value();
+  int widest = 0;
+  for (const QModelIndex& index : ShownNodes(view)) {
+    widest = std::max(widest, NameSpan(view, index).second + offset);
+  }
+  const int column = view.header()->sectionSize(0);
+  if (column < widest) qWarning() << "column" << column << "widest name ends at" << widest;
+  const int reach = view.horizontalScrollBar()->maximum() + view.viewport()->width();
+  if (reach < widest) qWarning() << "scrolling reaches" << reach << "name ends at" << widest;
+  return column >= widest && reach >= widest ? widest : -1;
+}
+
 }  // namespace
 
 class TreeModelTest : public QObject {
@@ -104,6 +141,9 @@ class TreeModelTest : public QObject {
   void selectedNodeShowsItsSelectedPicture();
   void sortingKeepsOpenNodesAndSelection();
   void openingADriveReadsItOnce();
+  void columnIsAsWideAsTheWidestShownName();
+  void selectingANodeScrollsItsNameIntoView();
+  void restoredDeepFolderShowsItsName();
 };
 
 void TreeModelTest::modelFollowsTheNodes() {
@@ -340,6 +380,102 @@ void TreeModelTest::openingADriveReadsItOnce() {
     children << tree->model()->index(row, 0, c).data().toString();
   children.sort();
   QCOMPARE(children, (QStringList{"WINDOWS", "Work"}));
+}
+
+void TreeModelTest::columnIsAsWideAsTheWidestShownName() {
+  TreeFixture f;
+  f.view.resize(Scaled(137), 300);
+  QVERIFY(f.Show());
+  const std::string longName = "A folder name much wider than the tree itself";
+  f.nodes.AddChild(f.deep, longName);
+  QCoreApplication::processEvents();
+  const int closed = VerifyColumnFits(f.view);
+  QVERIFY(closed > 0);
+  // Opened down to the long name: the column and the scrolling reach its end.
+  for (TTreeNode* n : {f.c, f.a, f.a1, f.deep}) QVERIFY(f.nodes.Expand(n));
+  QCoreApplication::processEvents();
+  const int open = VerifyColumnFits(f.view);
+  QVERIFY(open > closed + f.view.fontMetrics().horizontalAdvance(QString::fromStdString(longName)) / 2);
+  QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
+  QVERIFY(f.view.header()->sectionSize(0) < open + 3 * f.view.indentation());
+  // Read again on opening, as a fresh read does: a longer name, then a shorter one.
+  std::string nextName;
+  f.behaviour = [&](TTreeNode* node) {
+    if (node == f.deep) {
+      f.nodes.DeleteChildren(node);
+      f.nodes.AddChild(node, nextName);
+    }
+    return true;
+  };
+  const auto reRead = [&](const std::string& name) {
+    nextName = name;
+    f.nodes.Collapse(f.deep);
+    QVERIFY(f.nodes.Expand(f.deep));
+    QCoreApplication::processEvents();
+  };
+  reRead(longName + longName);
+  QVERIFY(VerifyColumnFits(f.view) > open);
+  reRead("x");
+  QVERIFY(VerifyColumnFits(f.view) < open);
+  reRead(longName);
+  QCOMPARE(VerifyColumnFits(f.view), open);
+  // Closed by the user: as narrow as before.
+  f.view.collapse(f.Index(f.c));
+  QCoreApplication::processEvents();
+  QCOMPARE(VerifyColumnFits(f.view), closed);
+  QVERIFY(f.view.header()->sectionSize(0) < closed + 3 * f.view.indentation());
+}
+
+void TreeModelTest::selectingANodeScrollsItsNameIntoView() {
+  TreeFixture f;
+  f.view.resize(Scaled(137), 300);
+  QVERIFY(f.Show());
+  // Eight levels below Deep.
+  TTreeNode* node = f.deep;
+  for (int level = 1; level <= 8; ++level) {
+    node = f.nodes.AddChild(node, "Level " + std::to_string(level) + " folder");
+    f.nodes.SetImageIndexes(node, 0, 1);
+  }
+  const int viewport = f.view.viewport()->width();
+  const auto shown = [&](TTreeNode* n) {
+    const QPair<int, int> span = NameSpan(f.view, f.Index(n));
+    return span.first >= 0 && span.second <= viewport;
+  };
+  // Selected by the program, as a restored folder is.
+  f.nodes.Select(node);
+  QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+  QVERIFY2(shown(node), qPrintable(QStringLiteral("%1..%2 in %3")
+                                       .arg(NameSpan(f.view, f.Index(node)).first)
+                                       .arg(NameSpan(f.view, f.Index(node)).second)
+                                       .arg(viewport)));
+  // Up by the keyboard to the drive: back to the left edge.
+  f.view.setFocus();
+  for (int up = 0; up < 12; ++up) QTest::keyClick(&f.view, Qt::Key_Up);
+  QCOMPARE(f.view.currentIndex(), f.Index(f.c));
+  QVERIFY(shown(f.c));
+  QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+  // And selected by a click after scrolling to it.
+  f.view.scrollTo(f.Index(node));
+  QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {},
+                    f.view.visualRect(f.Index(node)).topLeft() + QPoint(4, 4));
+  QCOMPARE(f.nodes.Selected(), node);
+  QVERIFY(shown(node));
+}
+
+void TreeModelTest::restoredDeepFolderShowsItsName() {
+  ProgramFixture program;
+  program.platform.AddFolder("C:\\Work\\Projects\\Customers\\Northwind\\Invoices");
+  StoreFolders(program.platform, "C:\\Work\\Projects\\Customers\\Northwind\\Invoices\\", "");
+  QVERIFY(program.StartShown());
+  TTreeView* tree = program.Main().TreeView1;
+  const QModelIndex selected = tree->currentIndex();
+  QCOMPARE(selected.data().toString(), QStringLiteral("Invoices"));
+  QCOMPARE(tree->width(), Scaled(137));
+  const QPair<int, int> span = NameSpan(*tree, selected);
+  QVERIFY(span.first >= 0);
+  QVERIFY(span.second <= tree->viewport()->width());
+  QVERIFY(VerifyColumnFits(*tree) > 0);
+  SaveScreenshot(&program.Main(), QStringLiteral("tree-deep-folder"));
 }
 
 QTEST_MAIN(TreeModelTest)
