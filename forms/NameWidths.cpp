@@ -13,12 +13,6 @@ namespace {
 // the widest sum can be wider when drawn.
 constexpr std::size_t kDrawnCandidates = 16;
 
-bool IsAscii(const std::string& bytes) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 NameWidths::NameWidths(const QFont& font) : font_(font), metrics_(font) {
@@ -44,13 +38,20 @@ qreal NameWidths::Advance(char32_t c) {
 }
 
 qreal NameWidths::Sum(const std::string& caption, Platform& platform) {
-  qreal sum = 0;
   // Text of the code page's single-byte range shows as those same characters in every code
   // page the program reads (UTF-8, CP932), so most names need no conversion.
-  if (IsAscii(caption)) {
-    for (const char c : caption) sum += ascii_[static_cast<unsigned char>(c)];
-    return sum;
+  qreal sum = 0;
+  bool ascii = true;
+  for (const char c : caption) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      ascii = false;
+      break;
+    }
+    sum += ascii_[byte];
   }
+  if (ascii) return sum;
+  sum = 0;
   const QString shown = Shown(caption, platform);
   for (qsizetype i = 0; i < shown.size(); ++i) {
     const QChar c = shown[i];
