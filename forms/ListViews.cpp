@@ -62,7 +62,6 @@ class IconStyleView : public ListStyleView {
   }
 
   IconEntryDelegate* Delegate() const { return delegate_; }
-  QModelIndex Hovered() const { return hovered_; }
 
   // The entry's drawing options as the view paints it now.
   QStyleOptionViewItem EntryOption(const QModelIndex& index) const {
