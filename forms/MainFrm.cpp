@@ -149,8 +149,8 @@ void TfrmMain::BuildDesign() {
   setWindowTitle(QStringLiteral("Tandrel"));
   setWindowIcon(PictureIcon(Picture::Handshake));
   setFont(DesignFont());
-  move(Scaled(0), Scaled(-1));
-  resize(Scaled(735), Scaled(486));
+  // The designed place and size are those of the outer frame, caption included.
+  SetNormalOuter(QRect(Scaled(0), Scaled(-1), Scaled(735), Scaled(486)));
   setEnabled(false);  // the expansion guard is on until the creation event ends
   BuildMenus();
   BuildToolBar();
@@ -421,62 +421,7 @@ void TfrmMain::SetTreeWidth2(int width) {
   SetFirstSize(Splitter3, width);
 }
 
-// --- placement -------------------------------------------------------------------------------
-
-WindowPlacement TfrmMain::GetPlacement() const {
-  WindowPlacement placement;
-  placement.length = static_cast<std::uint32_t>(kWindowPlacementSize);
-  const Qt::WindowStates state = windowState();
-  if (isMinimized())
-    placement.showCmd = SW_SHOWMINIMIZED;
-  else if (state & Qt::WindowMaximized)
-    placement.showCmd = SW_SHOWMAXIMIZED;
-  else
-    placement.showCmd = SW_SHOWNORMAL;
-  // The restored rectangle of the outer frame.
-  const QRect client = (state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
-                           ? normalGeometry()
-                           : geometry();
-  const QRect frame = frameGeometry();
-  const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
-                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
-  const QRect outer = client.marginsAdded(margins);
-  placement.left = outer.left();
-  placement.top = outer.top();
-  placement.right = outer.left() + outer.width();
-  placement.bottom = outer.top() + outer.height();
-  placement.minX = placement.minY = -1;
-  placement.maxX = placement.maxY = -1;
-  return placement;
-}
-
-void TfrmMain::ApplyPlacement(const WindowPlacement& placement) {
-  const QRect frame = frameGeometry();
-  const QRect client = geometry();
-  const int frameWidth = frame.width() - client.width();
-  const int frameHeight = frame.height() - client.height();
-  const QSize outer(placement.right - placement.left, placement.bottom - placement.top);
-  setWindowState(Qt::WindowNoState);
-  move(placement.left, placement.top);
-  resize(std::max(1, outer.width() - frameWidth), std::max(1, outer.height() - frameHeight));
-  // A window that has not been shown yet has no frame to measure; once the frame is known,
-  // the size is set again so that the outer size is the stored one.
-  if (frame == client) outerSizePending_ = outer;
-  switch (placement.showCmd) {
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-      showMinimized();
-      break;
-    case SW_SHOWMAXIMIZED:
-      showMaximized();
-      break;
-    case 0:  // SW_HIDE
-      break;
-    default:
-      showNormal();
-      break;
-  }
-}
+// --- placement (MainFrmPlacement.cpp) -------------------------------------------------------
 
 void TfrmMain::ApplySettings(const LoadedSettings& loaded) {
   FPath1 = loaded.Path1;
@@ -601,6 +546,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   // log-off that is cancelled, or a checkpoint, never does.
   if (watched == qApp && event->type() == QEvent::Quit && sessionEnding_ && !closed_)
     sessionEnded_ = true;
+  // The window shows on the screen: its frame is known now.
+  if (watched == windowHandle() && event->type() == QEvent::Expose) FollowNormalOuter(true);
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -684,29 +631,18 @@ void TfrmMain::M_V_02Click(QObject* Sender) { SetViewStyle(LowerRows(), ListView
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FixOuterSize();
+  FollowNormalOuter();
   FormResize(this);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (outerSizePending_) QTimer::singleShot(0, this, [this] { FixOuterSize(); });
+  WatchExposure();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  FixOuterSize();
-}
-
-void TfrmMain::FixOuterSize() {
-  if (!outerSizePending_ || !isVisible()) return;
-  const QRect frame = frameGeometry();
-  if (frame == geometry()) return;  // not framed (yet)
-  const QSize outer = *outerSizePending_;
-  outerSizePending_.reset();
-  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
-  resize(std::max(1, outer.width() - (frame.width() - width())),
-         std::max(1, outer.height() - (frame.height() - height())));
+  FollowNormalOuter();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

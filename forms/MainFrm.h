@@ -120,8 +120,13 @@ class TfrmMain : public QMainWindow {
   void SetTreeWidth1(int width);
   int TreeWidth2() const;
   void SetTreeWidth2(int width);
+  // The placement record: the show state, and the outer rectangle (frame and caption included)
+  // of the normal state, whatever state the window is in. A window minimised from maximised
+  // carries the flag that restores it maximised.
   WindowPlacement GetPlacement() const;
-  // Places the window and shows it in the recorded show state.
+  // Places the window and shows it in the recorded show state, as the window system does: a
+  // rectangle that lies on no screen is brought onto the nearest one; the outer rectangle is
+  // made good once the window manager has framed the window.
   void ApplyPlacement(const WindowPlacement& placement);
   // Applies what LoadSettings read: folders, font, placement and pane sizes.
   void ApplySettings(const LoadedSettings& loaded);
@@ -238,7 +243,24 @@ class TfrmMain : public QMainWindow {
   // The keyboard's ways into the panes and the names a screen reader gives the controls.
   void BuildKeysAndNames();
   void SetPanel0Width(int width);
-  void FixOuterSize();
+  // --- placement -----------------------------------------------------------------------------
+  // Takes `outer` as the normal state's outer rectangle and places the window by it; the frame
+  // is known only once the window is framed, so the rectangle is placed again then.
+  void SetNormalOuter(const QRect& outer);
+  // Moves and sizes the window so that its outer rectangle is `outer`, by the frame known now.
+  // `outer` is a copy: the moves and resizes on the way change the normal rectangle.
+  void PlaceOuter(QRect outer);
+  // The frame around the client area, as the window system reports it now.
+  QMargins FrameMargins() const;
+  // After every move and resize, and when the window is exposed: in the normal state, a
+  // rectangle waiting for the frame is placed again (at once when exposed, otherwise once the
+  // change under way has ended), and otherwise the outer rectangle is taken as the normal one.
+  void FollowNormalOuter(bool exposed = false);
+  // Shown on the screen, neither minimised nor maximised.
+  bool ShownNormal() const;
+  // As the window is shown: places a waiting rectangle by the frame known so far, and lets
+  // FollowNormalOuter also run when the window becomes visible on the screen.
+  void WatchExposure();
   void SetViewStyle(const std::array<ViewRow, 4>& rows, TListView* list, QObject* sender);
   std::array<ViewRow, 4> UpperRows() const;
   std::array<ViewRow, 4> LowerRows() const;
@@ -263,7 +285,13 @@ class TfrmMain : public QMainWindow {
   int treeWidth1_ = 0;
   int treeWidth2_ = 0;
   QPointer<QWidget> focusBeforeGuard_;
-  std::optional<QSize> outerSizePending_;
+  QRect normalOuter_;          // outer rectangle of the normal state
+  bool outerPending_ = false;  // normalOuter_ waits for the frame to be known
+  bool placingOuter_ = false;  // ... and is about to be placed
+  QRect fullGeometry_;         // the maximised geometry the window has just left
+  QMargins fullFrame_;         // ... and its frame then
+  std::optional<QMargins> normalFrame_;  // the frame normalOuter_ was taken or placed with
+  bool watchingExposure_ = false;
   PaneWatch* paneWatch_ = nullptr;
   int commandDepth_ = 0;  // commands of the file menu running (they may open dialogs)
   bool closed_ = false;

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev liburing-dev
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
+  xvfb xauth openbox
 )
 
 missing=()

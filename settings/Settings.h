@@ -28,6 +28,8 @@ inline constexpr std::size_t kWindowPlacementSize = 44;
 
 enum : std::uint32_t { SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
                        SW_SHOW = 5, SW_MINIMIZE = 6 };
+// Flags of the record: a minimised window that is restored comes back maximised.
+enum : std::uint32_t { WPF_RESTORETOMAXIMIZED = 2 };
 
 std::string EncodePlacement(const WindowPlacement& placement);  // 44 bytes
 // Overlays up to 44 bytes onto `placement`, field by field from the start.

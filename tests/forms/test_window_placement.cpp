@@ -1,0 +1,259 @@
+// The window's place from one run to the next, as a user meets it: the program is started on
+// this machine's settings file, its window is maximised, minimised, moved or left alone, closed,
+// and started again. The stored rectangle is the outer one (frame and caption included) of the
+// normal state and comes back as it was. Runs offscreen, where windows have no frames, and
+// under a real window manager on an X server, which frames the window after it is shown.
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include "forms/Design.h"
+#include "forms/Startup.h"
+#include "platform/posix/PosixPlatform.h"
+#include "settings/Settings.h"
+#include "tests/fake/FakePlatform.h"
+
+using namespace tandrel;
+
+namespace {
+
+// The designed place and outer size of the main window.
+const QRect kDesigned(Scaled(0), Scaled(-1), Scaled(735), Scaled(486));
+
+QRect NormalRect(const WindowPlacement& p) {
+  return {QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1)};
+}
+
+WindowPlacement Placement(std::uint32_t showCmd, const QRect& normal) {
+  WindowPlacement p;
+  p.showCmd = showCmd;
+  p.left = normal.left();
+  p.top = normal.top();
+  p.right = normal.right() + 1;
+  p.bottom = normal.bottom() + 1;
+  return p;
+}
+
+// The window's outer rectangle, frame and caption included, with the frame as the window system
+// reports it now: the widget's own frameGeometry() takes in a new frame only at its next move
+// or resize, and a window manager may change the frame after those (when it maximises).
+QRect Outer(const QWidget& w) {
+  return w.geometry().marginsAdded(w.windowHandle()->frameMargins());
+}
+
+QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+}  // namespace
+
+class WindowPlacementTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void firstRunHasTheDesignedOuterRectangle();
+  void closedMaximisedKeepsItsNormalRectangle_data();
+  void closedMaximisedKeepsItsNormalRectangle();
+  void movedAndResizedComesBackWhereItWas();
+  void placeOnNoScreenComesOntoTheScreen_data();
+  void placeOnNoScreenComesOntoTheScreen();
+  void minimisedComesBackAsItWasBeforeMinimising_data();
+  void minimisedComesBackAsItWasBeforeMinimising();
+
+ private:
+  // Starts the program as it starts for a user (the settings, the creation event, then the
+  // window shown) and waits until the window is on the screen, unless it starts minimised.
+  std::unique_ptr<ProgramWindows> Start() {
+    std::unique_ptr<ProgramWindows> windows = StartProgram(*platform_, messages_);
+    if (!windows) return nullptr;
+    TfrmMain& main = *windows->main;
+    main.show();
+    if (!main.isMinimized() && !QTest::qWaitForWindowExposed(&main)) return nullptr;
+    return windows;
+  }
+  // Closes the window, which saves the settings, and ends the run.
+  static void Close(std::unique_ptr<ProgramWindows>& windows) {
+    windows->main->close();
+    windows.reset();
+    QCoreApplication::processEvents();
+  }
+  WindowPlacement Stored() const {
+    TRegistry key(platform_->OpenCurrentUserKey(kSettingsKey));
+    std::string bytes(kWindowPlacementSize, '\0');
+    bytes.resize(key.ReadBinaryData("WndPlace", bytes.data(), bytes.size()));
+    WindowPlacement placement;
+    DecodePlacement(bytes, placement);
+    return placement;
+  }
+  void Store(const WindowPlacement& placement) const {
+    TRegistry key(platform_->OpenCurrentUserKey(kSettingsKey));
+    const std::string record = EncodePlacement(placement);
+    key.WriteBinaryData("WndPlace", record.data(), record.size());
+    key.CloseKey();
+  }
+
+  std::unique_ptr<QTemporaryDir> temporary_;
+  std::unique_ptr<PosixPlatform> platform_;
+  FakeMessageBox messages_;
+};
+
+void WindowPlacementTest::init() {
+  temporary_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(temporary_->isValid());
+  const std::string root = QDir(temporary_->path()).canonicalPath().toStdString();
+  QVERIFY(QDir(QString::fromStdString(root)).mkpath(QStringLiteral("c/Work")));
+  QVERIFY(QDir(QString::fromStdString(root)).mkpath(QStringLiteral("config")));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
+  platform_ = std::make_unique<PosixPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root + "/c", DRIVE_FIXED}}, "C:\\sys");
+  messages_ = FakeMessageBox{};
+}
+
+void WindowPlacementTest::cleanup() {
+  platform_.reset();
+  temporary_.reset();
+}
+
+void WindowPlacementTest::firstRunHasTheDesignedOuterRectangle() {
+  std::unique_ptr<ProgramWindows> windows = Start();
+  QVERIFY(windows);
+  QTRY_COMPARE(Outer(*windows->main), kDesigned);
+  Close(windows);
+  const WindowPlacement stored = Stored();
+  QCOMPARE(NormalRect(stored), kDesigned);
+  QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWNORMAL));
+  QCOMPARE(stored.flags, 0u);
+}
+
+void WindowPlacementTest::closedMaximisedKeepsItsNormalRectangle_data() {
+  QTest::addColumn<QRect>("normal");  // the stored normal rectangle before the first run
+  QTest::newRow("first run, designed rectangle") << QRect();
+  QTest::newRow("a rectangle of an earlier run") << QRect(150, 100, 700, 500);
+}
+
+// Three runs that end maximised; each run first takes the window back to normal, where it must
+// take the stored rectangle, and maximises it again.
+void WindowPlacementTest::closedMaximisedKeepsItsNormalRectangle() {
+  QFETCH(QRect, normal);
+  if (!normal.isNull()) Store(Placement(SW_SHOWNORMAL, normal));
+  const QRect expected = normal.isNull() ? kDesigned : normal;
+  for (int run = 1; run <= 3; ++run) {
+    std::unique_ptr<ProgramWindows> windows = Start();
+    QVERIFY(windows);
+    TfrmMain& w = *windows->main;
+    if (run > 1) {
+      QVERIFY(w.isMaximized());
+      QTRY_COMPARE(Outer(w), WorkArea());
+      w.showNormal();
+    }
+    QTRY_COMPARE(Outer(w), expected);
+    w.showMaximized();
+    QTRY_COMPARE(Outer(w), WorkArea());
+    Close(windows);
+    const WindowPlacement stored = Stored();
+    QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWMAXIMIZED));
+    QCOMPARE(NormalRect(stored), expected);
+  }
+}
+
+// The user moves and sizes the window by its outer frame; three runs keep what the user did.
+void WindowPlacementTest::movedAndResizedComesBackWhereItWas() {
+  const QRect chosen(200, 120, 640, 480);
+  for (int run = 1; run <= 3; ++run) {
+    std::unique_ptr<ProgramWindows> windows = Start();
+    QVERIFY(windows);
+    TfrmMain& w = *windows->main;
+    if (run == 1) {
+      QTRY_COMPARE(Outer(w), kDesigned);
+      const QSize frame = Outer(w).size() - w.size();
+      w.move(chosen.topLeft());
+      w.resize(chosen.size() - frame);
+    }
+    QTRY_COMPARE(Outer(w), chosen);
+    Close(windows);
+    const WindowPlacement stored = Stored();
+    QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWNORMAL));
+    QCOMPARE(NormalRect(stored), chosen);
+  }
+}
+
+void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen_data() {
+  QTest::addColumn<QPoint>("stored");  // the stored top left corner; the size is 600x400
+  QTest::addColumn<QString>("where");  // where the window is to come
+  QTest::newRow("far above and left") << QPoint(-32767, -32767) << "top left";
+  QTest::newRow("far below and right") << QPoint(30000, 30000) << "bottom right";
+  QTest::newRow("left, at a height on the screen") << QPoint(-5000, 100) << "left edge";
+}
+
+void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen() {
+  QFETCH(QPoint, stored);
+  QFETCH(QString, where);
+  const QSize size(600, 400);
+  Store(Placement(SW_SHOWNORMAL, QRect(stored, size)));
+  const QRect work = WorkArea();
+  QRect expected(work.topLeft(), size);
+  if (where == QLatin1String("bottom right")) expected.moveBottomRight(work.bottomRight());
+  if (where == QLatin1String("left edge")) expected.moveTop(100);
+
+  std::unique_ptr<ProgramWindows> windows = Start();
+  QVERIFY(windows);
+  QTRY_COMPARE(Outer(*windows->main), expected);
+  Close(windows);
+  QCOMPARE(NormalRect(Stored()), expected);
+}
+
+void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising_data() {
+  QTest::addColumn<bool>("fromMaximised");
+  QTest::addColumn<std::uint32_t>("flags");  // stored with the minimised show command
+  QTest::newRow("minimised from maximised") << true << std::uint32_t(WPF_RESTORETOMAXIMIZED);
+  QTest::newRow("minimised from normal") << false << std::uint32_t(0);
+}
+
+void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising() {
+  QFETCH(bool, fromMaximised);
+  QFETCH(std::uint32_t, flags);
+  {
+    std::unique_ptr<ProgramWindows> windows = Start();
+    QVERIFY(windows);
+    TfrmMain& w = *windows->main;
+    QTRY_COMPARE(Outer(w), kDesigned);
+    if (fromMaximised) {
+      w.showMaximized();
+      QTRY_COMPARE(Outer(w), WorkArea());
+    }
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    Close(windows);
+  }
+  WindowPlacement stored = Stored();
+  QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWMINIMIZED));
+  QCOMPARE(stored.flags, flags);
+  QCOMPARE(NormalRect(stored), kDesigned);
+
+  std::unique_ptr<ProgramWindows> windows = Start();
+  QVERIFY(windows);
+  TfrmMain& w = *windows->main;
+  QVERIFY(w.isMinimized());
+  // The window manager has taken the window (it has given it a frame), and it is in the task
+  // bar: restored from there.
+  QTRY_VERIFY(!w.windowHandle()->frameMargins().isNull());
+  w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QCOMPARE(w.isMaximized(), fromMaximised);
+  QTRY_COMPARE(Outer(w), fromMaximised ? WorkArea() : kDesigned);
+  if (fromMaximised) {
+    w.showNormal();
+    QTRY_COMPARE(Outer(w), kDesigned);
+  }
+  Close(windows);
+  stored = Stored();
+  QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWNORMAL));
+  QCOMPARE(stored.flags, 0u);
+  QCOMPARE(NormalRect(stored), kDesigned);
+}
+
+QTEST_MAIN(WindowPlacementTest)
+#include "test_window_placement.moc"
