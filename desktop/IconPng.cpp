@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "forms/Pictures.h"
+#include "widgets/Pictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

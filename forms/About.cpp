@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "forms/Design.h"
-#include "forms/MarkTexts.h"
-#include "forms/PictureBox.h"
+#include "widgets/Design.h"
+#include "widgets/MarkTexts.h"
+#include "widgets/PictureBox.h"
 
 namespace tandrel {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "forms/Design.h"
+#include "widgets/Design.h"
 #include "forms/MainFrm.h"
 #include "forms/QtMessageBox.h"
 #include "platform/Platform.h"

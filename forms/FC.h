@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QPrinter>
 
-#include "forms/ResultText.h"
+#include "widgets/ResultText.h"
 
 #include <functional>
 #include <memory>

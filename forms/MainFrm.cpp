@@ -19,10 +19,10 @@
 #include <QWindow>
 
 #include "forms/About.h"
-#include "forms/Design.h"
+#include "widgets/Design.h"
 #include "forms/FC.h"
-#include "forms/PaneWatch.h"
-#include "forms/Pictures.h"
+#include "widgets/PaneWatch.h"
+#include "widgets/Pictures.h"
 
 namespace tandrel {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/ListItems.h"
-#include "forms/ImageLists.h"
-#include "forms/ListViews.h"
-#include "forms/TreeNodesModel.h"
+#include "widgets/ImageLists.h"
+#include "widgets/ListViews.h"
+#include "widgets/TreeNodesModel.h"
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"

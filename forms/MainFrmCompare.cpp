@@ -3,10 +3,10 @@
 // file first, and the compare command's output is shown in the result window.
 #include <utility>
 
-#include "forms/BusyCursor.h"
+#include "widgets/BusyCursor.h"
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
-#include "forms/PaneWatch.h"
+#include "widgets/PaneWatch.h"
 #include "ops/CompareCommand.h"
 
 namespace tandrel {

@@ -9,7 +9,7 @@
 #include "forms/CopyProgress.h"
 #include "forms/MainFrm.h"
 #include "forms/MainFrmPane.h"
-#include "forms/PaneWatch.h"
+#include "widgets/PaneWatch.h"
 #include "ops/CopyCommand.h"
 
 namespace tandrel {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "forms/MainFrm.h"
-#include "forms/ScreenFit.h"
+#include "widgets/ScreenFit.h"
 
 namespace tandrel {
 

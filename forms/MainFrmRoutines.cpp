@@ -3,7 +3,7 @@
 // window's part to the routine of its folder.
 #include "core/FileList.h"
 #include "core/Marking.h"
-#include "forms/BusyCursor.h"
+#include "widgets/BusyCursor.h"
 #include "forms/MainFrm.h"
 #include "settings/Settings.h"
 #include "tree/FolderTree.h"

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "forms/BusyCursor.h"
+#include "widgets/BusyCursor.h"
 
 namespace tandrel {
 

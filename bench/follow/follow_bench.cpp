@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "forms/MainFrm.h"
-#include "forms/PaneWatch.h"
+#include "widgets/PaneWatch.h"
 #include "forms/Startup.h"
 #include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/ListItems.h"
-#include "forms/ImageLists.h"
-#include "forms/ListViews.h"
+#include "widgets/ImageLists.h"
+#include "widgets/ListViews.h"
 #include "platform/posix/PosixPlatform.h"
 
 using namespace tandrel;

@@ -25,7 +25,7 @@
 
 #include "core/FileList.h"
 #include "core/Marking.h"
-#include "forms/ListViews.h"
+#include "widgets/ListViews.h"
 #include "forms/MainFrm.h"
 #include "forms/Startup.h"
 #include "platform/Registry.h"

@@ -5,7 +5,7 @@
 #include <QSvgRenderer>
 #include <QTest>
 
-#include "forms/Pictures.h"
+#include "widgets/Pictures.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;

@@ -20,7 +20,7 @@
 
 #include "forms/About.h"
 #include "forms/FC.h"
-#include "forms/PaneWatch.h"
+#include "widgets/PaneWatch.h"
 #include "forms/Startup.h"
 #include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"

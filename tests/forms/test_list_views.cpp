@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "forms/ListViews.h"
-#include "forms/Pictures.h"
+#include "widgets/ListViews.h"
+#include "widgets/Pictures.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;

@@ -13,8 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "forms/Design.h"
-#include "forms/Pictures.h"
+#include "widgets/Design.h"
+#include "widgets/Pictures.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;

@@ -17,8 +17,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "forms/Design.h"
-#include "forms/PictureBox.h"
+#include "widgets/Design.h"
+#include "widgets/PictureBox.h"
 #include "settings/Settings.h"
 #include "tests/forms/support/FormsTestSupport.h"
 

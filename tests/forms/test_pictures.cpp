@@ -2,8 +2,8 @@
 // and 2, and the picture lists built from them.
 #include <QTest>
 
-#include "forms/ImageLists.h"
-#include "forms/Pictures.h"
+#include "widgets/ImageLists.h"
+#include "widgets/Pictures.h"
 #include "platform/Platform.h"
 
 using namespace tandrel;

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "forms/ResultText.h"
+#include "widgets/ResultText.h"
 
 using namespace tandrel;
 

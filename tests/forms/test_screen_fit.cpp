@@ -2,7 +2,7 @@
 // work area, at its own size.
 #include <QTest>
 
-#include "forms/ScreenFit.h"
+#include "widgets/ScreenFit.h"
 
 using namespace tandrel;
 

@@ -5,9 +5,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "forms/Design.h"
-#include "forms/Pictures.h"
-#include "forms/TreeNodesModel.h"
+#include "widgets/Design.h"
+#include "widgets/Pictures.h"
+#include "widgets/TreeNodesModel.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "forms/Design.h"
+#include "widgets/Design.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "forms/Design.h"
+#include "widgets/Design.h"
 #include "forms/Startup.h"
 #include "platform/posix/PosixPlatform.h"
 #include "settings/Settings.h"

@@ -1,4 +1,4 @@
-#include "forms/ResultText.h"
+#include "widgets/ResultText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "forms/TreeNodesModel.h"
+#include "widgets/TreeNodesModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "forms/Design.h"
+#include "widgets/Design.h"
 
 namespace tandrel {
 

@@ -1,4 +1,4 @@
-#include "forms/PaneWatch.h"
+#include "widgets/PaneWatch.h"
 
 #include <QSocketNotifier>
 

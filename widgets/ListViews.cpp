@@ -1,4 +1,4 @@
-#include "forms/ListViews.h"
+#include "widgets/ListViews.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QTreeView>
 
-#include "forms/Design.h"
-#include "forms/EntryDelegate.h"
-#include "forms/NameWidths.h"
+#include "widgets/Design.h"
+#include "widgets/EntryDelegate.h"
+#include "widgets/NameWidths.h"
 
 namespace tandrel {
 

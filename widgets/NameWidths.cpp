@@ -1,4 +1,4 @@
-#include "forms/NameWidths.h"
+#include "widgets/NameWidths.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include <QAbstractItemModel>
 #include <QTreeView>
 
-#include "forms/ImageLists.h"
+#include "widgets/ImageLists.h"
 #include "platform/Platform.h"
 #include "tree/TreeNodes.h"
 

@@ -1,4 +1,4 @@
-#include "forms/Design.h"
+#include "widgets/Design.h"
 
 namespace tandrel {
 

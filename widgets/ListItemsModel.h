@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/ListItems.h"
-#include "forms/ImageLists.h"
+#include "widgets/ImageLists.h"
 #include "platform/Platform.h"
 
 namespace tandrel {

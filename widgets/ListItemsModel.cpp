@@ -1,4 +1,4 @@
-#include "forms/ListItemsModel.h"
+#include "widgets/ListItemsModel.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/FileList.h"
-#include "forms/MarkTexts.h"
+#include "widgets/MarkTexts.h"
 
 namespace tandrel {
 

@@ -1,4 +1,4 @@
-#include "forms/PictureBox.h"
+#include "widgets/PictureBox.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "forms/EntryDelegate.h"
+#include "widgets/EntryDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

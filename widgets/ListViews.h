@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "core/ListItems.h"
-#include "forms/ImageLists.h"
-#include "forms/ListItemsModel.h"
+#include "widgets/ImageLists.h"
+#include "widgets/ListItemsModel.h"
 #include "platform/Platform.h"
 
 class QAbstractItemView;

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "forms/Pictures.h"
+#include "widgets/Pictures.h"
 
 namespace tandrel {
 

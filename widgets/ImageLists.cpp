@@ -1,6 +1,6 @@
-#include "forms/ImageLists.h"
+#include "widgets/ImageLists.h"
 
-#include "forms/Pictures.h"
+#include "widgets/Pictures.h"
 #include "platform/Platform.h"
 
 namespace tandrel {
