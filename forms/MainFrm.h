@@ -289,7 +289,6 @@ class TfrmMain : public QMainWindow {
   bool outerPending_ = false;  // normalOuter_ waits for the frame to be known
   bool placingOuter_ = false;  // ... and is about to be placed
   QRect fullGeometry_;         // the maximised geometry the window has just left
-  QMargins fullFrame_;         // ... and its frame then
   std::optional<QMargins> normalFrame_;  // the frame normalOuter_ was taken or placed with
   bool watchingExposure_ = false;
   PaneWatch* paneWatch_ = nullptr;

@@ -111,16 +111,16 @@ bool TfrmMain::ShownNormal() const {
 }
 
 void TfrmMain::FollowNormalOuter(bool exposed) {
-  if (isVisible() && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+  if (isVisible() && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
     fullGeometry_ = geometry();
-    fullFrame_ = FrameMargins();
-  }
   if (!ShownNormal()) return;
   const QMargins frame = FrameMargins();
-  // Back from maximised, the window keeps its full size and frame until the window manager has
-  // given it its normal ones; until then nothing here is the normal rectangle.
+  // Back from maximised, the window keeps its full size until the window manager has given it
+  // its normal one; until then nothing here is the normal rectangle, and a rectangle placed
+  // then is undone by the window manager's own restoring. The frame tells nothing: the normal
+  // frame comes before the normal size.
   if (!fullGeometry_.isNull()) {
-    if (geometry().size() == fullGeometry_.size() && frame == fullFrame_) return;
+    if (geometry().size() == fullGeometry_.size()) return;
     fullGeometry_ = QRect();
   }
   // A frame that changes in the normal state (the window manager framed the window late, or

@@ -46,6 +46,11 @@ QRect Outer(const QWidget& w) {
 
 QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+// How long a window manager may take to frame, map, place or change the state of the window: it
+// answers at its own pace, slowly on a busy machine. Every check waits for the state it checks,
+// up to this deadline.
+constexpr int kDeadline = 60000;
+
 }  // namespace
 
 class WindowPlacementTest : public QObject {
@@ -71,7 +76,7 @@ class WindowPlacementTest : public QObject {
     if (!windows) return nullptr;
     TfrmMain& main = *windows->main;
     main.show();
-    if (!main.isMinimized() && !QTest::qWaitForWindowExposed(&main)) return nullptr;
+    if (!main.isMinimized() && !QTest::qWaitForWindowExposed(&main, kDeadline)) return nullptr;
     return windows;
   }
   // Closes the window, which saves the settings, and ends the run.
@@ -120,7 +125,7 @@ void WindowPlacementTest::cleanup() {
 void WindowPlacementTest::firstRunHasTheDesignedOuterRectangle() {
   std::unique_ptr<ProgramWindows> windows = Start();
   QVERIFY(windows);
-  QTRY_COMPARE(Outer(*windows->main), kDesigned);
+  QTRY_COMPARE_WITH_TIMEOUT(Outer(*windows->main), kDesigned, kDeadline);
   Close(windows);
   const WindowPlacement stored = Stored();
   QCOMPARE(NormalRect(stored), kDesigned);
@@ -145,13 +150,13 @@ void WindowPlacementTest::closedMaximisedKeepsItsNormalRectangle() {
     QVERIFY(windows);
     TfrmMain& w = *windows->main;
     if (run > 1) {
-      QVERIFY(w.isMaximized());
-      QTRY_COMPARE(Outer(w), WorkArea());
+      QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), kDeadline);
+      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
       w.showNormal();
     }
-    QTRY_COMPARE(Outer(w), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), expected, kDeadline);
     w.showMaximized();
-    QTRY_COMPARE(Outer(w), WorkArea());
+    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
     Close(windows);
     const WindowPlacement stored = Stored();
     QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWMAXIMIZED));
@@ -167,12 +172,12 @@ void WindowPlacementTest::movedAndResizedComesBackWhereItWas() {
     QVERIFY(windows);
     TfrmMain& w = *windows->main;
     if (run == 1) {
-      QTRY_COMPARE(Outer(w), kDesigned);
+      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
       const QSize frame = Outer(w).size() - w.size();
       w.move(chosen.topLeft());
       w.resize(chosen.size() - frame);
     }
-    QTRY_COMPARE(Outer(w), chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), chosen, kDeadline);
     Close(windows);
     const WindowPlacement stored = Stored();
     QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWNORMAL));
@@ -200,7 +205,7 @@ void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen() {
 
   std::unique_ptr<ProgramWindows> windows = Start();
   QVERIFY(windows);
-  QTRY_COMPARE(Outer(*windows->main), expected);
+  QTRY_COMPARE_WITH_TIMEOUT(Outer(*windows->main), expected, kDeadline);
   Close(windows);
   QCOMPARE(NormalRect(Stored()), expected);
 }
@@ -219,13 +224,13 @@ void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising() {
     std::unique_ptr<ProgramWindows> windows = Start();
     QVERIFY(windows);
     TfrmMain& w = *windows->main;
-    QTRY_COMPARE(Outer(w), kDesigned);
+    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
     if (fromMaximised) {
       w.showMaximized();
-      QTRY_COMPARE(Outer(w), WorkArea());
+      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
     }
     w.showMinimized();
-    QTRY_VERIFY(w.isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), kDeadline);
     Close(windows);
   }
   WindowPlacement stored = Stored();
@@ -239,14 +244,15 @@ void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising() {
   QVERIFY(w.isMinimized());
   // The window manager has taken the window (it has given it a frame), and it is in the task
   // bar: restored from there.
-  QTRY_VERIFY(!w.windowHandle()->frameMargins().isNull());
+  QTRY_VERIFY_WITH_TIMEOUT(!w.windowHandle()->frameMargins().isNull(), kDeadline);
   w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  QCOMPARE(w.isMaximized(), fromMaximised);
-  QTRY_COMPARE(Outer(w), fromMaximised ? WorkArea() : kDesigned);
+  QVERIFY(QTest::qWaitForWindowExposed(&w, kDeadline));
+  // The window manager tells the state it gives the window after mapping it.
+  QTRY_COMPARE_WITH_TIMEOUT(w.isMaximized(), fromMaximised, kDeadline);
+  QTRY_COMPARE_WITH_TIMEOUT(Outer(w), fromMaximised ? WorkArea() : kDesigned, kDeadline);
   if (fromMaximised) {
     w.showNormal();
-    QTRY_COMPARE(Outer(w), kDesigned);
+    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
   }
   Close(windows);
   stored = Stored();

@@ -14,10 +14,11 @@ work=$(mktemp -d)
 # openbox runs the start-up command once it manages the screen and its windows.
 openbox --sm-disable --startup "touch $work/ready" >"$work/log" 2>&1 &
 wm=$!
+# Waited for up to a minute: on a busy machine openbox starts slowly.
 tries=0
 until [ -e "$work/ready" ]; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 400 ] || ! kill -0 "$wm" 2>/dev/null; then
+  if [ "$tries" -gt 1200 ] || ! kill -0 "$wm" 2>/dev/null; then
     echo "openbox did not start:" >&2
     cat "$work/log" >&2
     kill "$wm" 2>/dev/null
