@@ -409,19 +409,10 @@ void PaneCopyTest::realFoldersAndTheDesktopTrash() {
 
   PosixPlatform platform({{'C', root, DRIVE_FIXED}});
   FakeMessageBox messageBoxes;
-  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes);
-  QVERIFY(windows);
+  std::unique_ptr<ProgramWindows> windows;
+  StartOnUpAndLow(platform, messageBoxes, windows);
+  if (QTest::currentTestFailed()) return;
   TfrmMain& w = *windows->main;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  for (auto [tree, folder] : {std::pair{w.TreeView1, "up"}, std::pair{w.TreeView2, "low"}}) {
-    TreeNodes& nodes = tree->Items();
-    TTreeNode* c = NodeNamed(nodes, nullptr, "C:");
-    QVERIFY(c && nodes.Expand(c));
-    nodes.Select(NodeNamed(nodes, c, folder));
-  }
   QCOMPARE(w.PanelFolder(0), std::string("C:\\up\\"));
   QCOMPARE(w.PanelFolder(1), std::string("C:\\low\\"));
   QCOMPARE(EntryNamed(w.ListView1->Items(), odd)->ImageIndex, int(cmNoNamesake));
@@ -471,19 +462,10 @@ void PaneCopyTest::longCopyShowsItsProgressAndCanBeCancelled() {
 
   GatedPlatform platform({{'C', root, DRIVE_FIXED}});
   FakeMessageBox messageBoxes;
-  std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messageBoxes);
-  QVERIFY(windows);
+  std::unique_ptr<ProgramWindows> windows;
+  StartOnUpAndLow(platform, messageBoxes, windows);
+  if (QTest::currentTestFailed()) return;
   TfrmMain& w = *windows->main;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  for (auto [tree, folder] : {std::pair{w.TreeView1, "up"}, std::pair{w.TreeView2, "low"}}) {
-    TreeNodes& nodes = tree->Items();
-    TTreeNode* c = NodeNamed(nodes, nullptr, "C:");
-    QVERIFY(c && nodes.Expand(c));
-    nodes.Select(NodeNamed(nodes, c, folder));
-  }
   QCOMPARE(EntryNamed(w.ListView1->Items(), "data.bin")->ImageIndex, int(cmNewer));
   QCOMPARE(w.ListView2->Items().Selected(), -1);
   QVERIFY(WriteHostFile(root + "/low/new.txt", "made meanwhile", 1600000000));

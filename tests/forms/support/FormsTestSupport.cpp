@@ -44,6 +44,23 @@ bool ProgramFixture::StartShown() {
   return QTest::qWaitForWindowActive(&Main());
 }
 
+void StartOnUpAndLow(Platform& platform, FakeMessageBox& messageBoxes,
+                     std::unique_ptr<ProgramWindows>& windows) {
+  windows = StartProgram(platform, messageBoxes);
+  QVERIFY(windows);
+  TfrmMain& w = *windows->main;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  for (auto [tree, folder] : {std::pair{w.TreeView1, "up"}, std::pair{w.TreeView2, "low"}}) {
+    TreeNodes& nodes = tree->Items();
+    TTreeNode* c = NodeNamed(nodes, nullptr, "C:");
+    QVERIFY(c && nodes.Expand(c));
+    nodes.Select(NodeNamed(nodes, c, folder));
+  }
+}
+
 void WhenModal(std::function<void(QWidget* dialog)> action, int timeoutMs) {
   auto* timer = new QTimer(qApp);
   auto* clock = new QElapsedTimer;

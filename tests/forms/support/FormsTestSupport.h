@@ -116,6 +116,12 @@ inline Enabled EnabledCommands(const TfrmMain& w) {
 inline const Enabled kOnlyCopyTo{false, true, false, false, false};
 inline const Enabled kAll{true, true, true, true, true};
 
+// Starts the program over `platform`, whose drive C: holds the folders up and low, shows the
+// main window until it is active, and opens up in the upper tree and low in the lower one. A
+// step that fails fails the test, and the caller then returns (QTest::currentTestFailed()).
+void StartOnUpAndLow(Platform& platform, FakeMessageBox& messageBoxes,
+                     std::unique_ptr<ProgramWindows>& windows);
+
 // The program with C:\Up\ above and C:\Low\ below, shown.
 struct Panes {
   Panes() {
