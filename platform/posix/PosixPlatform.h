@@ -73,6 +73,9 @@ struct SearchFaults {
   // An error number that the details read of the entry gives instead of its own result (0:
   // its own result); `follow` tells the read through a link from the read of the link itself.
   std::function<int(const char* hostName, bool follow)> DetailsError;
+  // True for an entry whose kind the folder's record leaves unknown, as on file systems that
+  // never tell it there (some network and older ones).
+  std::function<bool(const char* hostName)> KindUnknown;
   bool RingUnavailable = false;     // io_uring cannot be set up
   bool ThreadsUnavailable = false;  // no thread can be started
 };

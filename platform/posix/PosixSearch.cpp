@@ -139,14 +139,16 @@ class PosixFileSearch : public FileSearch {
       }
       const char* hostName = entry->d_name;
       if (hostName[0] == '.' && !(attr_ & faHidden)) continue;
-      if (foldersOnly_ && SurelyNotAFolder(entry->d_type)) continue;
+      unsigned char type = entry->d_type;
+      if (faults_ && faults_->KindUnknown && faults_->KindUnknown(hostName)) type = DT_UNKNOWN;
+      if (foldersOnly_ && SurelyNotAFolder(type)) continue;
       if (!pattern_.empty()) {
         ShownName(hostName, name_);
         if (!WildcardMatch(pattern_, name_)) continue;
       }
       EntrySlot slot;
       slot.name = static_cast<std::uint32_t>(batch.names.size());
-      slot.type = entry->d_type;
+      slot.type = type;
       if (faults_ && faults_->DetailsError) {
         slot.failFollow = faults_->DetailsError(hostName, true);
         slot.failNoFollow = faults_->DetailsError(hostName, false);

@@ -357,6 +357,14 @@ void CompareTest::outputPastTheLimitIsShownInPartWithANote_data() {
       << QStringLiteral("< first\n> second\n< third\n") << 20 << QStringLiteral("< first\n> second\n")
       << QStringLiteral("（比較結果が大きすぎるため，最初の 17 バイト（2 行）だけを表示しています．"
                         "残りの 8 バイト（1 行）は表示していません．）");
+  QTest::newRow("a line that ends at the limit is shown")
+      << QStringLiteral("< first\n> second\n< third\n") << 17 << QStringLiteral("< first\n> second\n")
+      << QStringLiteral("（比較結果が大きすぎるため，最初の 17 バイト（2 行）だけを表示しています．"
+                        "残りの 8 バイト（1 行）は表示していません．）");
+  QTest::newRow("a line ending one byte past the limit is left out")
+      << QStringLiteral("< first\n> second\n< third\n") << 16 << QStringLiteral("< first\n")
+      << QStringLiteral("（比較結果が大きすぎるため，最初の 8 バイト（1 行）だけを表示しています．"
+                        "残りの 17 バイト（2 行）は表示していません．）");
   QTest::newRow("one line cut between characters")
       << QStringLiteral("あいうえお") << 8 << QStringLiteral("あい\n")
       << QStringLiteral("（比較結果が大きすぎるため，最初の 6 バイト（1 行）だけを表示しています．"

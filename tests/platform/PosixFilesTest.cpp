@@ -232,6 +232,46 @@ TEST_F(CopyFileTest, AStoppedCopyLeavesTheOldTargetAndNoTemporaryFile) {
   }
 }
 
+// A source rewritten in place while it is copied gives no copy, whatever its size afterwards:
+// the bytes read before and after the change are no one version of the file.
+TEST_F(CopyFileTest, ASourceRewrittenDuringTheCopyIsNotCopied) {
+  const std::string contents = RandomBytes((20 << 20) + 3);
+  struct Case {
+    const char* why;
+    std::size_t newSize;  // the source is written over from its start with this many new bytes
+  } cases[] = {
+      {"same size, new bytes", contents.size()},
+      {"grown", contents.size() + 4096},
+  };
+  for (const auto& c : cases) {
+    const std::string source = Host("src/big.bin");
+    WriteBytes(source, contents);
+    const struct timespec sourceTimes[2] = {{1000, 0}, {1400000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), sourceTimes, 0), 0);
+    WriteBytes(Host("dst/big.bin"), "old target");
+    const struct timespec targetTimes[2] = {{1000, 0}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host("dst/big.bin").c_str(), targetTimes, 0), 0);
+
+    int reports = 0;
+    const auto copy = platform_.PrepareCopy(
+        "C:\\src\\big.bin", "C:\\dst\\big.bin", [&](std::uint64_t, std::uint64_t) {
+          if (++reports == 1) {
+            const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);  // no truncation
+            const std::string fresh(c.newSize, 'z');
+            EXPECT_EQ(::pwrite(fd, fresh.data(), fresh.size(), 0),
+                      static_cast<ssize_t>(fresh.size()));
+            ::close(fd);
+          }
+          return true;
+        });
+    EXPECT_GE(reports, 1) << c.why;
+    EXPECT_FALSE(copy) << c.why;
+    EXPECT_EQ(ReadBytes(Host("dst/big.bin")), "old target") << c.why;
+    EXPECT_EQ(StatOf(Host("dst/big.bin")).st_mtim.tv_sec, 1500000000) << c.why;
+    EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{"big.bin"}) << c.why;
+  }
+}
+
 TEST_F(CopyFileTest, PermissionFailuresLeaveTheOldTarget) {
   WriteBytes(Host("src/secret.txt"), "secret", 0000);
   WriteBytes(Host("src/good.txt"), "new");

@@ -175,6 +175,19 @@ TEST_F(RegFileSafety, WhatIsNoRegularFileOrTooLargeIsNeitherReadNorReplaced) {
   }
 }
 
+TEST_F(RegFileSafety, AFileOfExactlyTheLimitIsRead) {
+  // A long remark, then the value: the value is there only when the file is read to its end.
+  const std::string head =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + kKey + "]\n;";
+  const std::string tail = "\n\"Path1\"=\"D:\\\\OLD\\\\\"\n";
+  WriteBytes(File(), head + std::string(kRegFileSizeLimit - head.size() - tail.size(), 'x') + tail);
+  ASSERT_EQ(ReadBytes(File())->size(), kRegFileSizeLimit);
+
+  RegFileStore store(File(), kKey);
+  EXPECT_EQ(store.OpenNotice().What, RegistryOpenNotice::Kind::None) << store.OpenNotice().Reason;
+  EXPECT_EQ(store.Get("Path1"), (RegValue{REG_SZ, "D:\\OLD\\"}));
+}
+
 TEST_F(RegFileSafety, StaleTemporaryFilesOfThisUsersSavesAreRemovedAtOpen) {
   WriteBytes(File(), kOld);
   const std::time_t now = std::time(nullptr);
