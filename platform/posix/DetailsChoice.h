@@ -1,0 +1,47 @@
+// Which way a folder's entry details are read: the one place that decides it, for the file
+// search and for anything else that reads many entries' details side by side.
+//
+// On a local file system a details read costs processor time and little else, warm cache or
+// cold: side by side it gains only as many processors as there are to spare, and one thread
+// beside the reading thread per spare processor does best (more only take turns). On a file
+// system whose every read waits for a server or another process, many reads in flight at once
+// gain most, and io_uring keeps them in flight without a thread of ours per request. A folder
+// of a few entries is read one at a time: starting anything would cost more than it saves.
+#pragma once
+
+#include "platform/posix/PosixPlatform.h"
+
+namespace tandrel {
+
+enum class DetailsWay { OneAtATime, Threads, Ring };
+
+// What is known of a folder once its first entries have been read one at a time.
+struct FolderFacts {
+  bool waitsPerRead = false;  // the file system's kind says each read waits (network, FUSE)
+  double firstEntryMicroseconds = 0;  // mean time of one of the first entries' reads
+  unsigned processors = 1;            // processors this process may run on
+  bool ringAvailable = false;         // io_uring with statx can be set up
+};
+
+struct DetailsPlan {
+  DetailsWay way = DetailsWay::OneAtATime;
+  unsigned workers = 0;  // threads beside the reading thread, or the kernel's workers of a ring
+};
+
+// Entries read this slowly on average wait for something other than the processor.
+inline constexpr double kWaitingReadMicroseconds = 50;
+// Reads in flight at once where each one waits.
+inline constexpr unsigned kWaitingWorkers = 16;
+
+// The way to read the rest of a folder. A way asked for by name (other than Auto) is kept,
+// except io_uring where it cannot be set up; only its number of workers follows the facts.
+DetailsPlan ChooseDetailsWay(SearchDetails asked, const FolderFacts& facts);
+
+// Whether the file system of the open folder `fd` is of a kind whose every read waits for a
+// server or another process.
+bool WaitsPerRead(int fd);
+
+// Processors this process may run on (at least 1).
+unsigned UsableProcessors();
+
+}  // namespace tandrel
