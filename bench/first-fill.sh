@@ -7,7 +7,8 @@
 # `rsync -ani --dry-run --update`, in one run. PAIR_DIR holds upper/ and lower/ (made by
 # make_pair.py). Before timing, every way's lists are checked to be the same as the program's.
 # Extra arguments go to hyperfine (for example --prepare 'echo 3 > /proc/sys/vm/drop_caches'
-# for a cold cache, as root). The load of the machine is printed before and after.
+# for a cold cache, as root); WARMUP and RUNS set hyperfine's counts (1 and 8 unless given). The
+# load of the machine is printed before and after.
 set -euo pipefail
 build=$1 pair=$2
 shift 2
@@ -23,7 +24,7 @@ for way in one threads ring; do
   fi
 done
 echo "load: $(cat /proc/loadavg)"
-hyperfine -N --warmup 1 --runs 8 "$@" \
+hyperfine -N --warmup "${WARMUP:-1}" --runs "${RUNS:-8}" "$@" \
   "$bench --list $upper $lower" \
   "$bench --list --modes one $upper $lower" \
   "$bench --list --modes threads $upper $lower" \

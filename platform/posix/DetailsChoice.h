@@ -18,7 +18,7 @@ enum class DetailsWay { OneAtATime, Threads, Ring };
 // What is known of a folder once its first entries have been read one at a time.
 struct FolderFacts {
   bool waitsPerRead = false;  // the file system's kind says each read waits (network, FUSE)
-  double firstEntryMicroseconds = 0;  // mean time of one of the first entries' reads
+  double firstEntryMicroseconds = 0;  // median time of the first entries' reads
   unsigned processors = 1;            // processors this process may run on
   bool ringAvailable = false;         // io_uring with statx can be set up
 };
@@ -28,7 +28,7 @@ struct DetailsPlan {
   unsigned workers = 0;  // threads beside the reading thread, or the kernel's workers of a ring
 };
 
-// Entries read this slowly on average wait for something other than the processor.
+// First entries whose median read takes this long wait for something other than the processor.
 inline constexpr double kWaitingReadMicroseconds = 50;
 // Reads in flight at once where each one waits.
 inline constexpr unsigned kWaitingWorkers = 16;

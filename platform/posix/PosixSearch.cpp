@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "platform/posix/DetailsChoice.h"
 #include "platform/posix/EntryDetails.h"
@@ -132,16 +133,18 @@ class PosixFileSearch : public FileSearch {
       for (const EntrySlot& slot : batch.slots) faults_->BeforeDetails(batch.NameOf(slot));
   }
 
-  // Reads the batch's details here, one at a time; returns the time the reads took.
-  std::chrono::steady_clock::duration ReadHere(EntryBatch& batch) {
-    std::chrono::steady_clock::duration took{};
+  // Reads the batch's details here, one at a time; `times`, when given, receives the time of
+  // each read in microseconds.
+  void ReadHere(EntryBatch& batch, std::vector<double>* times = nullptr) {
     for (EntrySlot& slot : batch.slots) {
       if (faults_ && faults_->BeforeDetails) faults_->BeforeDetails(batch.NameOf(slot));
       const auto begin = std::chrono::steady_clock::now();
       ReadDetailsNow(fd_, batch.NameOf(slot), slot);
-      took += std::chrono::steady_clock::now() - begin;
+      if (times)
+        times->push_back(std::chrono::duration<double, std::micro>(
+                             std::chrono::steady_clock::now() - begin)
+                             .count());
     }
-    return took;
   }
 
   // Makes the next batch ready in current_; false at the end of the folder. The first entries
@@ -158,12 +161,21 @@ class PosixFileSearch : public FileSearch {
         const bool first = !started_;
         ReadNames(current_, first && !oneAtATime_ ? kFirstBatch : 1);
         started_ = true;
-        const auto took = ReadHere(current_);
-        if (first && !current_.slots.empty())
-          firstEntryMicroseconds_ =
-              std::chrono::duration<double, std::micro>(took).count() /
-              static_cast<double>(current_.slots.size());
-        return !current_.slots.empty();
+        if (!first) {
+          ReadHere(current_);
+          return !current_.slots.empty();
+        }
+        // The median, not the mean: on a local disk with a cold cache one read in many waits
+        // for the disk and brings its neighbours' details with it; where every read waits for
+        // a server, the median does too.
+        std::vector<double> times;
+        times.reserve(current_.slots.size());
+        ReadHere(current_, &times);
+        if (times.empty()) return false;
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        firstEntryMicroseconds_ = *middle;
+        return true;
       }
       if (!reader_) {
         reader_ = MakeReader();
@@ -249,7 +261,7 @@ class PosixFileSearch : public FileSearch {
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
   bool oneAtATime_;                        // every entry read here, name and details together
-  double firstEntryMicroseconds_ = 0;      // mean time of the first entries' reads
+  double firstEntryMicroseconds_ = 0;      // median time of the first entries' reads
   std::unique_ptr<DetailsReader> reader_;  // of the way chosen after the first entries
   EntryBatch current_;  // details read, handed out from ready_ on
   EntryBatch next_;     // in the reader's hands while inFlight_
