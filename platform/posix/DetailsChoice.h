@@ -1,12 +1,14 @@
 // Which way a folder's entry details are read: the one place that decides it, for the file
 // search and for anything else that reads many entries' details side by side.
 //
-// On a local file system a details read costs processor time and little else, warm cache or
-// cold: side by side it gains only as many processors as there are to spare, and one thread
-// beside the reading thread per spare processor does best (more only take turns). On a file
-// system whose every read waits for a server or another process, many reads in flight at once
-// gain most, and io_uring keeps them in flight without a thread of ours per request. A folder
-// of a few entries is read one at a time: starting anything would cost more than it saves.
+// On a local file system with its details cached a read costs processor time and nothing else:
+// side by side it gains only as many processors as there are to spare, and one thread beside
+// the reading thread per spare processor does best (more only take turns, and io_uring hands
+// every request to a kernel worker, which costs more than the read). Where every read waits for
+// a server, another process or the disk (a network share, FUSE, a cold cache), many reads in
+// flight at once gain most, and io_uring keeps them in flight without a thread of ours for
+// each. A folder of a few entries is read one at a time: starting anything would cost more
+// than it saves, and so would threads on a machine with one processor.
 #pragma once
 
 #include "platform/posix/PosixPlatform.h"
