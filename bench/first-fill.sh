@@ -23,6 +23,9 @@ for way in one threads ring; do
     exit 1
   fi
 done
+# BEFORE names another tandrel-bench (an earlier build) whose default way is timed beside.
+before=()
+[ -n "${BEFORE:-}" ] && before=("$BEFORE --list $upper $lower")
 echo "load: $(cat /proc/loadavg)"
 hyperfine -N --warmup "${WARMUP:-1}" --runs "${RUNS:-8}" "$@" \
   "$bench --list $upper $lower" \
@@ -30,5 +33,6 @@ hyperfine -N --warmup "${WARMUP:-1}" --runs "${RUNS:-8}" "$@" \
   "$bench --list --modes threads $upper $lower" \
   "$bench --list --modes ring $upper $lower" \
   "$bench --floor $upper $lower" \
-  "rsync -ani --dry-run --update $upper/ $lower/"
+  "rsync -ani --dry-run --update $upper/ $lower/" \
+  "${before[@]}"
 echo "load: $(cat /proc/loadavg)"
