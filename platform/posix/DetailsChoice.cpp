@@ -29,7 +29,11 @@ DetailsPlan ChooseDetailsWay(SearchDetails asked, const FolderFacts& facts) {
     case SearchDetails::Ring: return facts.ringAvailable ? ring : threads;
     case SearchDetails::Auto: break;
   }
-  if (waits) return facts.ringAvailable ? ring : threads;
+  // A network share or FUSE answers each request on its own: io_uring keeps them all in
+  // flight. A local disk whose first reads waited (a cold cache) still spends most of the read
+  // in the kernel's processor time, which the threads share out at less cost.
+  if (facts.waitsPerRead && facts.ringAvailable) return ring;
+  if (waits) return threads;
   if (spare == 0) return {DetailsWay::OneAtATime, 0};
   return threads;
 }

@@ -6,8 +6,9 @@
 // the reading thread per spare processor does best (more only take turns, and io_uring hands
 // every request to a kernel worker, which costs more than the read). Where every read waits for
 // a server, another process or the disk (a network share, FUSE, a cold cache), many reads in
-// flight at once gain most, and io_uring keeps them in flight without a thread of ours for
-// each. A folder of a few entries is read one at a time: starting anything would cost more
+// flight at once gain most: on a share io_uring keeps them in flight without a thread of ours
+// for each; on a local disk with a cold cache many threads do better, since even there most of
+// a read is the kernel's processor time. A folder of a few entries is read one at a time: starting anything would cost more
 // than it saves, and so would threads on a machine with one processor.
 #pragma once
 

@@ -48,8 +48,10 @@ TEST(DetailsChoiceTest, WayForEachKindOfFolder) {
        DetailsWay::Threads, kWaitingWorkers},
       {"network kind, one processor", SearchDetails::Auto, Facts(true, 2, 1, true),
        DetailsWay::Ring, kWaitingWorkers},
-      {"slow first reads on a local kind", SearchDetails::Auto,
-       Facts(false, kWaitingReadMicroseconds, 2, true), DetailsWay::Ring, kWaitingWorkers},
+      {"slow first reads on a local kind (cold cache)", SearchDetails::Auto,
+       Facts(false, kWaitingReadMicroseconds, 2, true), DetailsWay::Threads, kWaitingWorkers},
+      {"fast first reads on a network kind", SearchDetails::Auto, Facts(true, 1, 8, true),
+       DetailsWay::Ring, kWaitingWorkers},
       {"slow first reads, one processor, no io_uring", SearchDetails::Auto,
        Facts(false, 400, 1, false), DetailsWay::Threads, kWaitingWorkers},
       // A way asked for by name stays; only its workers follow the folder.
