@@ -1,5 +1,6 @@
-// tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER LOWER
-// tandrel-bench --list [--modes one|ring|threads] UPPER LOWER
+// tandrel-bench [--rounds N] [--modes auto,one,ring,threads] [--cold] UPPER LOWER
+// tandrel-bench --list [--modes auto|one|ring|threads] UPPER LOWER
+// tandrel-bench --floor UPPER LOWER
 //
 // Fills and marks the two lists of two host folders through the POSIX platform, as the program
 // does when both panes are read, and times each phase against a bare readdir + fstatat pass over
@@ -9,8 +10,8 @@
 //   sort  the upper-case keys and the sort of both lists;
 //   mark  the marking walk over both lists.
 // The lists are made once in each round for every way the search can read entries' details:
-// one at a time, through io_uring, by threads (--modes picks some of them; the way the program
-// takes is always among them). Every round (5 unless --rounds says otherwise) runs the floor
+// the program's own choice for each folder (auto), one at a time, through io_uring, by threads
+// (--modes picks some of them; the program's choice is always among them). Every round (5 unless --rounds says otherwise) runs the floor
 // first in odd rounds and last in even ones, and the ways take turns in going first; the first
 // round also pays for memory the process touches for the first time. With --cold (root only)
 // the caches are emptied before the floor and before each way. The best round of each is
@@ -18,6 +19,10 @@
 // reads
 //   fill+sort+mark <ms> ms, floor <ms> ms, ratio <r>
 //
+// These rounds are a second figure: the one a user meets is the first fill of a new process,
+// the whole process, which bench/first-fill.sh times beside the floor and rsync.
+//
+// With --floor it makes only the floor's pass over both folders, once, as a process of its own.
 // With --list it prints both lists in list order instead (read the way --modes names first, or
 // the program's way), upper list first, one entry a line:
 // U or L, caption, sub-item 0, sub-item 1, kind, mark, separated by tabs, with a backslash, a
@@ -57,9 +62,10 @@ double Milliseconds(Clock::duration d) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tandrel-bench [--rounds N] [--modes one,ring,threads] [--cold] UPPER "
+               "usage: tandrel-bench [--rounds N] [--modes auto,one,ring,threads] [--cold] UPPER "
                "LOWER\n"
-               "       tandrel-bench --list [--modes one|ring|threads] UPPER LOWER\n");
+               "       tandrel-bench --list [--modes auto|one|ring|threads] UPPER LOWER\n"
+               "       tandrel-bench --floor UPPER LOWER\n");
   return 2;
 }
 
@@ -163,10 +169,11 @@ const char* ModeName(tandrel::SearchDetails mode) {
     case tandrel::SearchDetails::Threads: return "threads";
     case tandrel::SearchDetails::Auto: break;
   }
-  return "auto";
+  return "the program's way";
 }
 
 std::optional<tandrel::SearchDetails> ModeOfName(const std::string& name) {
+  if (name == "auto") return tandrel::SearchDetails::Auto;
   if (name == "one") return tandrel::SearchDetails::OneAtATime;
   if (name == "ring") return tandrel::SearchDetails::Ring;
   if (name == "threads") return tandrel::SearchDetails::Threads;
@@ -219,6 +226,7 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
 
 int main(int argc, char** argv) {
   bool list = false;
+  bool floorOnly = false;
   int rounds = 5;
   bool cold = false;
   std::vector<tandrel::SearchDetails> onlyModes;
@@ -227,6 +235,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       list = true;
+    } else if (arg == "--floor") {
+      floorOnly = true;
     } else if (arg == "--cold") {
       cold = true;
     } else if (arg == "--modes" && i + 1 < argc) {
@@ -256,6 +266,13 @@ int main(int argc, char** argv) {
   const auto lowerFolder = FolderOf(*posix, folders[1], lowerHost);
   if (!upperFolder || !lowerFolder) return 1;
 
+  if (floorOnly) {
+    std::int64_t checksum = 0;
+    const std::size_t count = BarePass(upperHost, checksum) + BarePass(lowerHost, checksum);
+    std::printf("floor: %zu entries (checksum %lld)\n", count, static_cast<long long>(checksum));
+    return 0;
+  }
+
   if (list) {
     if (!onlyModes.empty()) posix->SetSearchDetails(onlyModes.front());
     ListItems upper, lower;
@@ -268,8 +285,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("upper %s\nlower %s\n", upperFolder->c_str(), lowerFolder->c_str());
-  const tandrel::SearchDetails inUse = posix->SearchDetailsInUse();
-  std::printf("the program reads details %s\n", ModeName(inUse));
+  const tandrel::SearchDetails inUse = tandrel::SearchDetails::Auto;
   struct Mode {
     tandrel::SearchDetails mode;
     Round best;
@@ -278,8 +294,8 @@ int main(int argc, char** argv) {
     std::size_t upperCount = 0, lowerCount = 0;
   };
   std::vector<Mode> modes;
-  for (const auto mode : {tandrel::SearchDetails::OneAtATime, tandrel::SearchDetails::Ring,
-                          tandrel::SearchDetails::Threads}) {
+  for (const auto mode : {tandrel::SearchDetails::Auto, tandrel::SearchDetails::OneAtATime,
+                          tandrel::SearchDetails::Ring, tandrel::SearchDetails::Threads}) {
     if (!onlyModes.empty() && std::find(onlyModes.begin(), onlyModes.end(), mode) ==
                                   onlyModes.end())
       continue;

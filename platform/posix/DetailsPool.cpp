@@ -1,9 +1,11 @@
 // Details of a batch by a small pool of threads: the threads and the searching thread take the
-// batch's entries a few at a time until none is left. One pool serves the whole process.
+// batch's entries a few at a time until none is left. One pool serves the whole process, and
+// its threads stay between searches.
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/DetailsChoice.h"
 #include "platform/posix/EntryDetails.h"
 
 namespace tandrel {
@@ -19,6 +22,18 @@ namespace tandrel {
 namespace {
 
 constexpr std::uint32_t kTake = 8;  // entries taken at once: few, so no thread is left with many
+// How long a thread that has finished its part of a batch keeps looking for the next one before
+// it sleeps. The next batch of a large folder comes within this; a thread put to sleep and woken
+// for each batch is woken late on a busy machine, and the searching thread does its part.
+constexpr std::chrono::microseconds kLinger{200};
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 struct Job {
   int dirFd = -1;
@@ -63,36 +78,45 @@ class Pool {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (job_ && !job_->Complete()) return false;
-      while (threads_ < workers && Spawn()) ++threads_;
+      while (threads_ < workers && Spawn(threads_)) ++threads_;
       if (threads_ == 0) return false;
       job->seats.store(std::min(workers, threads_), std::memory_order_relaxed);
       job_ = job;
-      ++generation_;
+      generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     return true;
   }
 
  private:
-  Pool() : owner_(::getpid()) {}
+  Pool() : owner_(::getpid()), lingering_(UsableProcessors() - 1) {}
 
-  bool Spawn() {
+  bool Spawn(unsigned index) {
     try {
-      std::thread([this] { Run(); }).detach();
+      // Only threads that have a processor of their own keep looking; more would take turns
+      // with the searching thread.
+      const bool linger = index < lingering_;
+      std::thread([this, linger] { Run(linger); }).detach();
       return true;
     } catch (const std::system_error&) {
       return false;
     }
   }
 
-  void Run() {
+  void Run(bool linger) {
     std::uint64_t seen = 0;
     for (;;) {
+      if (linger) {
+        const auto until = std::chrono::steady_clock::now() + kLinger;
+        while (generation_.load(std::memory_order_acquire) == seen &&
+               std::chrono::steady_clock::now() < until)
+          CpuRelax();
+      }
       std::shared_ptr<Job> job;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return generation_ != seen; });
-        seen = generation_;
+        wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+        seen = generation_.load(std::memory_order_relaxed);
         job = job_;
       }
       unsigned seats = job->seats.load(std::memory_order_relaxed);
@@ -106,8 +130,9 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::shared_ptr<Job> job_;
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};  // changed (under mutex_) for every job
   unsigned threads_ = 0;
+  unsigned lingering_;  // threads, counted from the first, that look for work before sleeping
 };
 
 class ThreadReader : public DetailsReader {

@@ -60,9 +60,9 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
 std::vector<DriveEntry> SystemDriveTable();
 
 // How a search reads the details (kind, size, last write) of a folder's entries: one at a
-// time, or side by side through io_uring or a small pool of threads. Auto takes io_uring where
-// the kernel allows it and the threads otherwise; a way that cannot start gives way to the next
-// one without a word. Every way lists the same entries with the same details in the same order.
+// time, or side by side through io_uring or a small pool of threads. Auto chooses for each
+// folder from its file system's kind and the time of its first entries' reads (see
+// DetailsChoice.h); a way that cannot start gives way to the next one without a word. Every way lists the same entries with the same details in the same order.
 enum class SearchDetails { Auto, OneAtATime, Ring, Threads };
 
 // Failures made on purpose, for tests of the search. The functions are called on the searching
@@ -150,8 +150,6 @@ class PosixPlatform : public Platform {
 
   // --- how searches read details (for the benchmark and the tests) ---------------------------
   void SetSearchDetails(SearchDetails mode) { searchDetails_ = mode; }
-  // The way searches take now, Auto resolved for this machine.
-  SearchDetails SearchDetailsInUse() const;
   void SetSearchFaults(SearchFaults faults) {
     searchFaults_ = std::make_shared<const SearchFaults>(std::move(faults));
   }

@@ -4,14 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <thread>
+#include <vector>
 
+#include "platform/posix/DetailsChoice.h"
 #include "platform/posix/EntryDetails.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixPlatform.h"
@@ -62,36 +63,6 @@ void DetailsFromStat(const struct stat& st, std::uint32_t& attr, std::int64_t& s
                           static_cast<std::int64_t>(st.st_mtim.tv_nsec));
 }
 
-// File systems whose every details read waits for a server or another process: the reads of a
-// batch then overlap in many threads at once, where a local disk keeps the processors busy
-// with few.
-bool WaitsPerRead(int fd) {
-  struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x65735546UL:  // FUSE
-    case 0x6969UL:      // NFS
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x517BUL:      // SMB
-    case 0x01021997UL:  // 9P
-    case 0x564C:        // NCP
-    case 0x73757245UL:  // Coda
-    case 0x5346414FUL:  // AFS
-    case 0x6B414653UL:  // kAFS
-    case 0x00C36400UL:  // Ceph
-      return true;
-    default:
-      return false;
-  }
-}
-
-unsigned WorkersFor(int fd) {
-  if (WaitsPerRead(fd)) return 16;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(cores, 8u);
-}
-
 // What the folder says of an entry's kind is enough to leave it out of a search for folders;
 // a link may lead to a folder, and an unknown kind must be looked at.
 bool SurelyNotAFolder(unsigned char type) {
@@ -108,7 +79,8 @@ class PosixFileSearch : public FileSearch {
         foldersOnly_(foldersOnly),
         pattern_(std::move(pattern)),
         mode_(mode),
-        faults_(std::move(faults)) {}
+        faults_(std::move(faults)),
+        oneAtATime_(mode == SearchDetails::OneAtATime) {}
   ~PosixFileSearch() override {
     // A batch in the reader's hands is finished before its memory goes.
     if (inFlight_) reader_->Finish(fd_, next_);
@@ -163,29 +135,57 @@ class PosixFileSearch : public FileSearch {
       for (const EntrySlot& slot : batch.slots) faults_->BeforeDetails(batch.NameOf(slot));
   }
 
-  void ReadHere(EntryBatch& batch) {
+  // Reads the batch's details here, one at a time; `times`, when given, receives the time of
+  // each read in microseconds.
+  void ReadHere(EntryBatch& batch, std::vector<double>* times = nullptr) {
     for (EntrySlot& slot : batch.slots) {
       if (faults_ && faults_->BeforeDetails) faults_->BeforeDetails(batch.NameOf(slot));
+      const auto begin = std::chrono::steady_clock::now();
       ReadDetailsNow(fd_, batch.NameOf(slot), slot);
+      if (times)
+        times->push_back(std::chrono::duration<double, std::micro>(
+                             std::chrono::steady_clock::now() - begin)
+                             .count());
     }
   }
 
   // Makes the next batch ready in current_; false at the end of the folder. The first entries
   // are read one at a time, so a search that stops early (the tree's probe for a subfolder)
-  // or a small folder costs no more than before; then batches of growing size, each read
-  // side by side while the names of the next one are read here.
+  // or a small folder costs no more than before, and their reads tell how the rest is best
+  // read: one at a time, or in batches of growing size, each read side by side while the
+  // names of the next one are read here.
   bool Advance() {
     current_.Clear();
     ready_ = 0;
     if (!inFlight_) {
       if (atEnd_) return false;
-      if (!started_ || mode_ == SearchDetails::OneAtATime) {
-        ReadNames(current_, started_ || mode_ == SearchDetails::OneAtATime ? 1 : kFirstBatch);
+      if (!started_ || oneAtATime_) {
+        const bool first = !started_;
+        ReadNames(current_, first && !oneAtATime_ ? kFirstBatch : 1);
         started_ = true;
-        ReadHere(current_);
-        return !current_.slots.empty();
+        if (!first) {
+          ReadHere(current_);
+          return !current_.slots.empty();
+        }
+        // The median, not the mean: on a local disk with a cold cache one read in many waits
+        // for the disk and brings its neighbours' details with it; where every read waits for
+        // a server, the median does too.
+        std::vector<double> times;
+        times.reserve(current_.slots.size());
+        ReadHere(current_, &times);
+        if (times.empty()) return false;
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        firstEntryMicroseconds_ = *middle;
+        return true;
       }
-      if (!reader_) reader_ = MakeReader();
+      if (!reader_) {
+        reader_ = MakeReader();
+        if (!reader_) {
+          oneAtATime_ = true;
+          return Advance();
+        }
+      }
       ReadNames(next_, NextBatchSize());
       StartNext();
       if (!inFlight_) return false;
@@ -210,15 +210,21 @@ class PosixFileSearch : public FileSearch {
     inFlight_ = true;
   }
 
+  // The reader of the way chosen for the rest of this folder; none: one at a time.
   std::unique_ptr<DetailsReader> MakeReader() {
-    const bool failRing = faults_ && faults_->RingUnavailable;
-    const bool failThreads = faults_ && faults_->ThreadsUnavailable;
-    const unsigned workers = WorkersFor(fd_);
-    if (mode_ == SearchDetails::Auto || mode_ == SearchDetails::Ring) {
-      if (auto ring = MakeRingReader(kRingDepth, workers, failRing)) return ring;
+    FolderFacts facts;
+    facts.waitsPerRead = WaitsPerRead(fd_);
+    facts.firstEntryMicroseconds = firstEntryMicroseconds_;
+    facts.processors = UsableProcessors();
+    facts.ringAvailable = RingAvailable();
+    const DetailsPlan plan = ChooseDetailsWay(mode_, facts);
+    if (plan.way == DetailsWay::OneAtATime) return nullptr;
+    if (plan.way == DetailsWay::Ring) {
+      if (auto ring = MakeRingReader(kRingDepth, plan.workers, faults_ && faults_->RingUnavailable))
+        return ring;
     }
     // Without threads this reads one entry at a time, on this thread.
-    return MakeThreadReader(workers, failThreads);
+    return MakeThreadReader(plan.workers, faults_ && faults_->ThreadsUnavailable);
   }
 
   // The search entry of a slot; false when the entry is gone or the attribute set skips it.
@@ -256,7 +262,9 @@ class PosixFileSearch : public FileSearch {
   std::string pattern_;  // empty: every name
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
-  std::unique_ptr<DetailsReader> reader_;  // none: one at a time
+  bool oneAtATime_;                        // every entry read here, name and details together
+  double firstEntryMicroseconds_ = 0;      // median time of the first entries' reads
+  std::unique_ptr<DetailsReader> reader_;  // of the way chosen after the first entries
   EntryBatch current_;  // details read, handed out from ready_ on
   EntryBatch next_;     // in the reader's hands while inFlight_
   std::size_t ready_ = 0;
@@ -285,13 +293,6 @@ bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) 
   const std::size_t slash = host->find_last_of('/', host->size() - 2);
   if (host->compare(slash + 1, 1, ".") == 0) details.Attr |= faHidden;
   return true;
-}
-
-SearchDetails PosixPlatform::SearchDetailsInUse() const {
-  if (searchDetails_ == SearchDetails::Auto)
-    return RingAvailable() ? SearchDetails::Ring : SearchDetails::Threads;
-  if (searchDetails_ == SearchDetails::Ring && !RingAvailable()) return SearchDetails::Threads;
-  return searchDetails_;
 }
 
 std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,

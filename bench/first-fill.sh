@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# bench/first-fill.sh BUILD_DIR PAIR_DIR [HYPERFINE ARGS...]
+#
+# The fill a user meets: the first fill of both lists in a new process, the whole process, timed
+# by hyperfine beside the ways the program can be made to take, the floor (a bare readdir and
+# fstatat pass over both folders on one thread, as a process of its own) and
+# `rsync -ani --dry-run --update`, in one run. PAIR_DIR holds upper/ and lower/ (made by
+# make_pair.py). Before timing, every way's lists are checked to be the same as the program's.
+# Extra arguments go to hyperfine (for example --prepare 'echo 3 > /proc/sys/vm/drop_caches'
+# for a cold cache, as root); WARMUP and RUNS set hyperfine's counts (1 and 8 unless given). The
+# load of the machine is printed before and after.
+set -euo pipefail
+build=$1 pair=$2
+shift 2
+bench=$build/bench/tandrel-bench
+upper=$pair/upper lower=$pair/lower
+expected=$(mktemp)
+trap 'rm -f "$expected"' EXIT
+"$bench" --list "$upper" "$lower" >"$expected"
+for way in one threads ring; do
+  if ! "$bench" --list --modes "$way" "$upper" "$lower" | cmp -s - "$expected"; then
+    echo "first-fill: the lists read with --modes $way differ from the program's" >&2
+    exit 1
+  fi
+done
+# BEFORE names another tandrel-bench (an earlier build) whose default way is timed beside.
+before=()
+[ -n "${BEFORE:-}" ] && before=("$BEFORE --list $upper $lower")
+echo "load: $(cat /proc/loadavg)"
+hyperfine -N --warmup "${WARMUP:-1}" --runs "${RUNS:-8}" "$@" \
+  "$bench --list $upper $lower" \
+  "$bench --list --modes one $upper $lower" \
+  "$bench --list --modes threads $upper $lower" \
+  "$bench --list --modes ring $upper $lower" \
+  "$bench --floor $upper $lower" \
+  "rsync -ani --dry-run --update $upper/ $lower/" \
+  "${before[@]}"
+echo "load: $(cat /proc/loadavg)"
