@@ -8,15 +8,17 @@
 
 namespace tandrel {
 
-namespace {
-
 // One folder pair below a top pair: the two drive paths, ending with a backslash.
-struct Task {
+struct FolderStepWork::Task {
   std::uint32_t pair = 0;
   std::uint32_t depth = 0;
   std::string upper;
   std::string lower;
 };
+
+namespace {
+
+using Task = FolderStepWork::Task;
 
 // The pairs at the top of the lists first; within a pair, the folders nearest its top.
 struct LaterTask {
@@ -219,89 +221,112 @@ FolderStep StepOf(Tally& tally) {
 
 }  // namespace
 
+bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& children) {
+  Tally& tally = job.tallies[task.pair];
+  const FolderStepRequest& request = job.request;
+  PairReader reader(platform_, request, generation_, job.generation);
+  if (reader.Cancelled()) return false;
+  Listing upper, lower;
+  const bool upperRead = reader.Read(task.upper, upper);
+  const bool lowerRead = upperRead && reader.Read(task.lower, lower);
+  if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
+  const std::size_t firstChild = children.size();
+  if (!upperRead || !lowerRead) {
+    NoteUnreadable(tally, upperRead ? task.lower : task.upper);
+  } else {
+    // Files against files, by the marking's rules.
+    const std::vector<std::string_view> uf = upper.Names(upper.files);
+    const std::vector<std::string_view> lf = lower.Names(lower.files);
+    std::uint32_t differing = 0, oneSided = 0;
+    bool unknown = false;
+    PairNamesakes(
+        uf, NameOrder(uf), lf, NameOrder(lf),
+        [&](std::uint32_t a, std::uint32_t b) {
+          const Listing::Entry& x = upper.files[a];
+          const Listing::Entry& y = lower.files[b];
+          if (x.unknown || y.unknown)
+            unknown = true;
+          else if (!WouldMarkSame(x.time, y.time, request.LocalOffset))
+            ++differing;
+        },
+        [&](bool, std::uint32_t) { ++oneSided; });
+    if (unknown) NoteUnreadable(tally, task.upper);
+    // Folders against folders; a pair of real folders is read in turn, a link is not
+    // followed (its namesake being there is all that counts).
+    const std::vector<std::string_view> ud = upper.Names(upper.folders);
+    const std::vector<std::string_view> ld = lower.Names(lower.folders);
+    PairNamesakes(
+        ud, NameOrder(ud), ld, NameOrder(ld),
+        [&](std::uint32_t a, std::uint32_t b) {
+          const Listing::Entry& x = upper.folders[a];
+          const Listing::Entry& y = lower.folders[b];
+          if (x.link || y.link) return;
+          std::string upperPath = task.upper;
+          upperPath.append(ud[a]).push_back('\\');
+          if (task.depth + 1 > request.MaxDepth) {
+            NoteUnreadable(tally, upperPath);
+            return;
+          }
+          std::string lowerPath = task.lower;
+          lowerPath.append(ld[b]).push_back('\\');
+          children.push_back(
+              Task{task.pair, task.depth + 1, std::move(upperPath), std::move(lowerPath)});
+        },
+        [&](bool, std::uint32_t) { ++oneSided; });
+    if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
+    if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
+  }
+  const std::size_t added = children.size() - firstChild;
+  if (added) tally.pending.fetch_add(static_cast<std::uint32_t>(added), std::memory_order_acq_rel);
+  if (tally.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const FolderPair& pair = request.Pairs[task.pair];
+    job.deliver(job.generation, FolderStepResult{pair.UpperRow, pair.LowerRow, StepOf(tally)});
+  }
+  return true;
+}
+
 void FolderStepWork::Run() {
   if (options_.BackgroundPriority) platform_.LowerThreadPriority();
+  // The folders this thread found and reads itself, deepest last: threads take from the shared
+  // queue only when their own folders run out, and hand some over when another thread waits,
+  // so the lock is taken rarely however many folders there are.
+  std::vector<Task> own;
+  std::shared_ptr<Job> job;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (job_ && !job_->queue.empty()); });
-    if (stopping_) return;
-    const std::shared_ptr<Job> job = job_;
-    Task task = std::move(const_cast<Task&>(job->queue.top()));
-    job->queue.pop();
-    ++busy_;
+    if (own.empty()) {
+      ++waiting_;
+      wake_.wait(lock, [&] { return stopping_ || (job_ && !job_->queue.empty()); });
+      --waiting_;
+      if (stopping_) return;
+      job = job_;
+      own.push_back(std::move(const_cast<Task&>(job->queue.top())));
+      job->queue.pop();
+      ++busy_;
+    }
     lock.unlock();
-
-    std::vector<Task> children;
-    Tally& tally = job->tallies[task.pair];
-    const FolderStepRequest& request = job->request;
-    PairReader reader(platform_, request, generation_, job->generation);
-    Listing upper, lower;
-    const bool upperRead = reader.Read(task.upper, upper);
-    const bool lowerRead = upperRead && reader.Read(task.lower, lower);
-    if (reader.Cancelled()) {
-      // Dropped: nothing of this job is delivered any more.
-    } else if (!upperRead || !lowerRead) {
-      NoteUnreadable(tally, upperRead ? task.lower : task.upper);
-    } else {
-      // Files against files, by the marking's rules.
-      const std::vector<std::string_view> uf = upper.Names(upper.files);
-      const std::vector<std::string_view> lf = lower.Names(lower.files);
-      std::uint32_t differing = 0, oneSided = 0;
-      bool unknown = false;
-      PairNamesakes(
-          uf, NameOrder(uf), lf, NameOrder(lf),
-          [&](std::uint32_t a, std::uint32_t b) {
-            const Listing::Entry& x = upper.files[a];
-            const Listing::Entry& y = lower.files[b];
-            if (x.unknown || y.unknown)
-              unknown = true;
-            else if (!WouldMarkSame(x.time, y.time, request.LocalOffset))
-              ++differing;
-          },
-          [&](bool, std::uint32_t) { ++oneSided; });
-      if (unknown) NoteUnreadable(tally, task.upper);
-      // Folders against folders; a pair of real folders is read in turn, a link is not
-      // followed (its namesake being there is all that counts).
-      const std::vector<std::string_view> ud = upper.Names(upper.folders);
-      const std::vector<std::string_view> ld = lower.Names(lower.folders);
-      PairNamesakes(
-          ud, NameOrder(ud), ld, NameOrder(ld),
-          [&](std::uint32_t a, std::uint32_t b) {
-            const Listing::Entry& x = upper.folders[a];
-            const Listing::Entry& y = lower.folders[b];
-            if (x.link || y.link) return;
-            std::string upperPath = task.upper;
-            upperPath.append(ud[a]).push_back('\\');
-            if (task.depth + 1 > request.MaxDepth) {
-              NoteUnreadable(tally, upperPath);
-              return;
-            }
-            std::string lowerPath = task.lower;
-            lowerPath.append(ld[b]).push_back('\\');
-            children.push_back(
-                Task{task.pair, task.depth + 1, std::move(upperPath), std::move(lowerPath)});
-          },
-          [&](bool, std::uint32_t) { ++oneSided; });
-      if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
-      if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
+    bool dropped = false;
+    while (!own.empty()) {
+      const Task task = std::move(own.back());
+      own.pop_back();
+      if (!Process(*job, task, own)) {
+        dropped = true;
+        break;
+      }
+      if (own.size() > 1 && waiting_.load(std::memory_order_relaxed) > 0) break;
     }
-
-    const bool cancelled = reader.Cancelled();
-    if (!cancelled && !children.empty())
-      tally.pending.fetch_add(static_cast<std::uint32_t>(children.size()),
-                              std::memory_order_acq_rel);
-    if (!cancelled && tally.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      const FolderPair& pair = request.Pairs[task.pair];
-      job->deliver(job->generation, FolderStepResult{pair.UpperRow, pair.LowerRow, StepOf(tally)});
-    }
-
     lock.lock();
-    --busy_;
-    if (!cancelled && job_ == job) {
-      for (Task& child : children) job->queue.push(std::move(child));
-      if (children.size() > 1) wake_.notify_all();
-      else if (children.size() == 1) wake_.notify_one();
+    if (dropped || job_ != job) own.clear();
+    if (own.size() > 1) {
+      // Another thread waits: it gets the shallower half of this thread's folders.
+      const std::size_t share = own.size() / 2;
+      for (std::size_t k = 0; k < share; ++k) job->queue.push(std::move(own[k]));
+      own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(share));
+      for (std::size_t k = 0; k < share; ++k) wake_.notify_one();
     }
+    if (!own.empty()) continue;
+    --busy_;
+    job.reset();
     if (busy_ == 0 || !job_ || job_->queue.empty()) idle_.notify_all();
   }
 }

@@ -87,9 +87,13 @@ class FolderStepWork {
   std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
   struct Job;
+  struct Task;
 
  private:
   void Run();
+  // Reads one folder pair, adds up what differs and appends the pairs of subfolders to
+  // `children`; false when the work was dropped.
+  bool Process(Job& job, const Task& task, std::vector<Task>& children);
   void EnsureThreads();
 
   Platform& platform_;
@@ -99,7 +103,8 @@ class FolderStepWork {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::shared_ptr<Job> job_;
-  unsigned busy_ = 0;
+  unsigned busy_ = 0;                  // threads holding folders of the job
+  std::atomic<unsigned> waiting_{0};  // threads waiting for folders
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
