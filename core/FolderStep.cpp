@@ -10,8 +10,15 @@ std::uint64_t TimeTextKey(FileTime utc, FileTime localOffset) {
   return local / kFileTimeTicksPerSecond;
 }
 
-bool WouldMarkSame(FileTime upper, FileTime lower, FileTime localOffset) {
-  return TimeTextKey(upper, localOffset) == TimeTextKey(lower, localOffset);
+bool WouldMarkSame(FileTime upper, FileTime lower, FileTime localOffset, FileTime tolerance) {
+  constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+  const std::uint64_t upperKey = TimeTextKey(upper, localOffset);
+  const std::uint64_t lowerKey = TimeTextKey(lower, localOffset);
+  // A time the calendar cannot hold is never made the same as a real one by a step.
+  if (tolerance > 0 && upperKey != kUnknown && lowerKey != kUnknown &&
+      (upper > lower ? upper - lower : lower - upper) < tolerance)
+    return true;
+  return upperKey == lowerKey;
 }
 
 }  // namespace tandrel

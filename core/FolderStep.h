@@ -35,7 +35,9 @@ struct FolderStep {
 // `localOffset` is the offset from universal to local time in file-time ticks.
 std::uint64_t TimeTextKey(FileTime utc, FileTime localOffset);
 
-// Whether two files whose details were read would both be marked "same".
-bool WouldMarkSame(FileTime upper, FileTime lower, FileTime localOffset);
+// Whether two files whose details were read would both be marked "same": the same time text,
+// or, with a `tolerance` (the time step of a file system that keeps times in steps, 0: none),
+// two real times less than that apart.
+bool WouldMarkSame(FileTime upper, FileTime lower, FileTime localOffset, FileTime tolerance = 0);
 
 }  // namespace tandrel

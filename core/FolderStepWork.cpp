@@ -239,6 +239,9 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
     const std::vector<std::string_view> lf = lower.Names(lower.files);
     std::uint32_t differing = 0, oneSided = 0;
     bool unknown = false;
+    FileTime tolerance = 0;
+    if (request.TimeStep && !upper.files.empty() && !lower.files.empty())
+      tolerance = std::max(request.TimeStep(task.upper), request.TimeStep(task.lower));
     PairNamesakes(
         uf, NameOrder(uf), lf, NameOrder(lf),
         [&](std::uint32_t a, std::uint32_t b) {
@@ -246,7 +249,7 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
           const Listing::Entry& y = lower.files[b];
           if (x.unknown || y.unknown)
             unknown = true;
-          else if (!WouldMarkSame(x.time, y.time, request.LocalOffset))
+          else if (!WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance))
             ++differing;
         },
         [&](bool, std::uint32_t) { ++oneSided; });

@@ -47,6 +47,10 @@ struct FolderStepRequest {
   std::uint32_t Attributes = faAnyFile;
   // The offset from universal to local time (ticks) that the time texts use.
   FileTime LocalOffset = 0;
+  // The step in which the file system holding a folder (drive path) keeps last-write times,
+  // in ticks (0: to the second or finer); two files of a folder pair less than the coarser
+  // step of the two apart count as the same. Called on the work's threads; none: no steps.
+  std::function<FileTime(const std::string& folder)> TimeStep;
   // Folders deeper than this below a pair are not read; the pair is then not known.
   unsigned MaxDepth = 64;
 };

@@ -20,6 +20,6 @@ trap cleanup EXIT
 for side in upper lower; do
   "$build/bench/slowfs/tandrel-slowfs" --delay-us "$delay" "$pair/$side" "$mounts/$side"
 done
-hyperfine --runs 3 -N --export-markdown /dev/stdout \
+hyperfine --runs 2 -N --export-markdown /dev/stdout \
   -n steps "$bench steps $mounts/upper $mounts/lower" \
   -n one-request-at-a-time "$bench steps --threads 1 $mounts/upper $mounts/lower"

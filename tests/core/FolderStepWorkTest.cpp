@@ -163,6 +163,21 @@ TEST_F(FolderStepWorkTest, SameStateAsTheMarksOfTheListsWouldSay) {
   EXPECT_EQ(step.Differing, 1u);
 }
 
+TEST_F(FolderStepWorkTest, TimesWithinTheStepOfAFileSystemAreTheSame) {
+  // A copy on a file system that keeps times in 2-second steps comes back a second off.
+  Make({D("s"), F("s/copied", kBase), F("s/changed", kBase)},
+       {D("s"), F("s/copied", kBase + 1), F("s/changed", kBase + 2)});
+  FolderStepRequest request = Request();
+  request.TimeStep = [](const std::string& folder) -> FileTime {
+    return folder.rfind("C:\\l\\", 0) == 0 ? 2 * kFileTimeTicksPerSecond : 0;
+  };
+  FolderStep step = Run(request);
+  EXPECT_EQ(step.State, StepState::DiffersInside);
+  EXPECT_EQ(step.Differing, 1u);  // only the file two seconds off
+  step = Run(Request());
+  EXPECT_EQ(step.Differing, 2u);  // without steps, both
+}
+
 TEST_F(FolderStepWorkTest, AnUnreadableFolderBelowIsNamed) {
   Make({D("open"), F("open/f"), D("open/shut"), F("open/shut/g")},
        {D("open"), F("open/f"), D("open/shut"), F("open/shut/g")});
