@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$1 pair=$2 cold=${3:-}
 bench=$build/bench/instep/tandrel-instep-bench
-args=(--warmup 1 --runs 6 --export-markdown /dev/stdout)
+args=(--warmup 1 --runs 4 --export-markdown /dev/stdout)
 if [ "$cold" = "--cold" ]; then
   echo 3 > /proc/sys/vm/drop_caches || { echo "cannot drop the caches here" >&2; exit 1; }
   args=(--runs 5 --prepare 'sync; echo 3 > /proc/sys/vm/drop_caches' --export-markdown /dev/stdout)
