@@ -63,7 +63,10 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(
       QStringLiteral("Keeps two folders in step by hand: two panes, each a folder tree and a "
-                     "list whose files are marked against the other pane's folder."));
+                     "list whose files are marked against the other pane's folder, and whose "
+                     "folders show whether their namesakes hold the same all the way down.\n"
+                     "In a list, Ctrl with the double click or Ctrl+Enter opens a folder and its "
+                     "namesake in both panes; Ctrl+Backspace goes up one level in both."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(

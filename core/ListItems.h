@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderStep.h"
+
 namespace tandrel {
 
 enum EntryKind : int { ekFolder = 0, ekFile = 1 };
@@ -38,6 +40,8 @@ class ListItems {
     virtual void ListReset() = 0;       // every entry replaced
     virtual void MarksChanged() = 0;    // image indexes of any entries changed
     virtual void SelectionChanged() = 0;
+    // The in-step states of the entries from `first` to `last` changed.
+    virtual void StepsChanged(std::size_t /*first*/, std::size_t /*last*/) {}
   };
 
   void SetObserver(Observer* observer) { observer_ = observer; }
@@ -55,6 +59,15 @@ class ListItems {
   void SetNamesake(std::size_t i, int other) { items_[i].Namesake = other; }
   void NotifyMarksChanged();
 
+  // What a folder entry knows of its namesake folder in the other list; None for every entry
+  // of a fresh fill. Set without notifying; call NotifyStepsChanged for the entries set.
+  const FolderStep& Step(std::size_t i) const {
+    static const FolderStep none;
+    return i < steps_.size() ? steps_[i] : none;
+  }
+  void SetStep(std::size_t i, FolderStep step);
+  void NotifyStepsChanged(std::size_t first, std::size_t last);
+
   // Index of the selected entry, or -1.
   int Selected() const { return selected_; }
   void SetSelected(int index);
@@ -64,6 +77,7 @@ class ListItems {
 
  private:
   std::vector<TListItem> items_;
+  std::vector<FolderStep> steps_;  // empty until the first state is set
   int selected_ = -1;
   Observer* observer_ = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/FolderStepWork.h"
 #include "forms/About.h"
 #include "widgets/Design.h"
 #include "forms/FC.h"
@@ -136,6 +137,7 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
 }
 
 TfrmMain::~TfrmMain() {
+  stepWork_.reset();
   delete paneWatch_;
   // The views' models follow the nodes and entries held here; they go first.
   delete takeCentralWidget();
@@ -157,6 +159,7 @@ void TfrmMain::BuildDesign() {
   BuildPanes();
   BuildStatusBar();
   BuildKeysAndNames();
+  BuildFolderSteps();
 }
 
 void TfrmMain::BuildMenus() {
@@ -361,8 +364,14 @@ void TfrmMain::BuildPanes() {
   ListView2->SetOnMouseDown([this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     ListView2MouseDown(ListView2, b, m, x, y);
   });
-  ListView1->SetOnDblClick([this] { ListViewDblClick(ListView1); });
-  ListView2->SetOnDblClick([this] { ListViewDblClick(ListView2); });
+  // Ctrl with the double click walks both panes.
+  for (TListView* list : {ListView1, ListView2})
+    list->SetOnDblClick([this, list] {
+      if (list->DblClickModifiers() & Qt::ControlModifier)
+        ListViewDblClickBoth(list);
+      else
+        ListViewDblClick(list);
+    });
 }
 
 void TfrmMain::BuildStatusBar() {

@@ -38,6 +38,8 @@ class QToolButton;
 namespace tandrel {
 
 class PaneWatch;
+class FolderStepWork;
+struct FolderStepResult;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -84,6 +86,13 @@ class TfrmMain : public QMainWindow {
   // Keys in a list: the Menu key and Shift+F10 open the file menu at the selected file, Enter
   // descends into the selected folder. Returns whether the key was one of these.
   bool ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  // Walking both panes together: opens the selected folder entry of a list in its pane and the
+  // folder of the same name in the other pane, each as ListViewDblClick does (Ctrl with the
+  // double click, Ctrl+Enter); without a namesake folder only this pane descends.
+  void ListViewDblClickBoth(QObject* Sender);
+  // Selects the parent of each tree's selected node (Ctrl+Backspace in a list); a pane at a
+  // drive root, or without a folder, stays where it is.
+  void GoUpBoth();
   // Enables the file menu's commands as the mark of the right-clicked file allows.
   void EnablePopupItems(const TListItem& Item);
   // The four copy commands of the file menu; the clicked item tells which.
@@ -101,6 +110,15 @@ class TfrmMain : public QMainWindow {
   // lists must not change under it.
   bool Busy() const;
   PaneWatch* Watcher() const { return paneWatch_; }
+
+  // --- folders in step ------------------------------------------------------------------------
+  // After every marking, each folder entry of both lists learns, in the background, whether its
+  // namesake folder in the other list holds the same (ListItems::Step); any fill drops the work
+  // under way. Only where the platform allows searches on several threads.
+  void CancelFolderSteps();
+  // The work's generation in force (0 while none runs); results of others are dropped.
+  std::uint64_t FolderStepGeneration() const { return stepGeneration_; }
+  FolderStepWork* StepWork() const { return stepWork_.get(); }
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;
@@ -243,6 +261,12 @@ class TfrmMain : public QMainWindow {
   // The keyboard's ways into the panes and the names a screen reader gives the controls.
   void BuildKeysAndNames();
   void SetPanel0Width(int width);
+  // --- folders in step (MainFrmSteps.cpp) ----------------------------------------------------
+  void BuildFolderSteps();
+  // Starts the work once the event that marked the lists has ended.
+  void ScheduleFolderSteps();
+  void StartFolderSteps();
+  void ApplyFolderStep(std::uint64_t generation, const FolderStepResult& result);
   // --- placement -----------------------------------------------------------------------------
   // Takes `outer` as the normal state's outer rectangle and places the window by it; the frame
   // is known only once the window is framed, so the rectangle is placed again then.
@@ -296,6 +320,10 @@ class TfrmMain : public QMainWindow {
   bool closed_ = false;
   bool sessionEnding_ = false;  // the session asked for the data
   bool sessionEnded_ = false;   // ... and then ended the application
+  std::uint64_t stepGeneration_ = 0;
+  bool stepsScheduled_ = false;
+  // Last, so that its threads end before anything they report to goes.
+  std::unique_ptr<FolderStepWork> stepWork_;
 };
 
 // The main window of the running program.

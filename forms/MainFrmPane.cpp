@@ -63,6 +63,15 @@ bool TfrmMain::ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers S
     ListViewDblClick(list);
     return true;
   }
+  // Both panes together: down into the folder and its namesake, or up one level.
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && mods == Qt::ControlModifier) {
+    ListViewDblClickBoth(list);
+    return true;
+  }
+  if (Key == Qt::Key_Backspace && mods == Qt::ControlModifier) {
+    GoUpBoth();
+    return true;
+  }
   return false;
 }
 
@@ -124,6 +133,7 @@ void TfrmMain::M_P_CopyProc(QObject* Sender) {
   const bool upperActs = ActiveControl() == ListView1;
   const std::string folder1 = PanelFolder(0);
   const std::string folder2 = PanelFolder(1);
+  CancelFolderSteps();  // the command reads and writes the folders; its refill starts it again
   {
     const CommandRunning running(commandDepth_);
     // A long copy shows its progress and can be stopped; the window takes no input meanwhile.

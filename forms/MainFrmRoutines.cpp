@@ -25,6 +25,8 @@ void TfrmMain::BuildDriveTree(TreeNodes& Items, QtTreeImageList& Images,
 }
 
 void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
+  // The background work gives way to the fill from its start, not only once the list is new.
+  CancelFolderSteps();
   const BusyCursor busy;
   tandrel::FillFileList(platform_, Folder, Items);
 }

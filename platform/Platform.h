@@ -51,6 +51,8 @@ struct SearchRec {
   // The entry is there but its details (kind, size, time) could not be read, for example in
   // a folder that may be read but not searched. Size and Time are then 0 and mean nothing.
   bool DetailsUnknown = false;
+  // The entry is a symbolic link; Attr, Size and Time describe what it leads to.
+  bool Link = false;
 };
 
 // An open file search; destroying it ends the search.
@@ -123,6 +125,10 @@ class Platform {
     return FindFirst(pattern, attr);
   }
 
+  // Whether searches may run on several threads at once (each search on the thread that started
+  // it), beside the other calls of this interface.
+  virtual bool ConcurrentSearches() const { return false; }
+
   // --- drives --------------------------------------------------------------------------------
   // Every drive root ("C:\"), in drive order.
   virtual std::vector<std::string> GetLogicalDriveStrings() = 0;
@@ -190,6 +196,11 @@ class Platform {
   // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),
   // created when missing. Never null: a key that cannot be opened reads as empty.
   virtual std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) = 0;
+
+  // --- threads -------------------------------------------------------------------------------
+  // Makes the calling thread give way to every other thread that wants to run: for work in the
+  // background that nobody waits for.
+  virtual void LowerThreadPriority() {}
 
   // --- watching folders ----------------------------------------------------------------------
   // A new watch, watching nothing yet. Never null.

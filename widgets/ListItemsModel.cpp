@@ -7,6 +7,8 @@
 
 #include "core/FileList.h"
 #include "widgets/MarkTexts.h"
+#include "widgets/StepPictures.h"
+#include "widgets/StepTexts.h"
 
 namespace tandrel {
 
@@ -65,6 +67,9 @@ ListItemsModel::ListItemsModel(Platform& platform, ListItems& items,
     markIcons_.emplace_back(
         new SizeChoiceEngine(smallImages.Icon(n), largeImages.Icon(n), smallImages.ImageSize()));
   }
+  const QIcon folder = markIcons_.empty() ? QIcon() : markIcons_[cmNone];
+  for (int state = 0; state <= static_cast<int>(StepState::Unreadable); ++state)
+    stepIcons_.push_back(StepIcon(folder, static_cast<StepState>(state)));
   selection_ = new QItemSelectionModel(this, this);
   connect(selection_, &QItemSelectionModel::selectionChanged, this,
           &ListItemsModel::ViewSelectionChanged);
@@ -97,6 +102,10 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
         default: return {};
       }
     case Qt::DecorationRole:
+      if (index.column() == ColName && item.Data == ekFolder && item.ImageIndex == cmNone) {
+        const StepState state = items_.Step(static_cast<std::size_t>(index.row())).State;
+        if (state != StepState::None) return stepIcons_[static_cast<std::size_t>(state)];
+      }
       if (index.column() == ColName && item.ImageIndex >= 0 &&
           static_cast<std::size_t>(item.ImageIndex) < markIcons_.size())
         return markIcons_[static_cast<std::size_t>(item.ImageIndex)];
@@ -104,13 +113,29 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(kListColumns[index.column()].alignment);
     case Qt::AccessibleDescriptionRole:
-      // The mark in words for a screen reader; a folder entry says it is a folder.
-      if (item.Data == ekFolder) return QString::fromUtf8(kFolderLabel);
+      // The mark in words for a screen reader; a folder entry says it is a folder, and what
+      // is known of its namesake folder.
+      if (item.Data == ekFolder) {
+        const QString state = StepDescription(static_cast<std::size_t>(index.row()));
+        const QString label = QString::fromUtf8(kFolderLabel);
+        return state.isEmpty() ? label : label + QStringLiteral("，") + state;
+      }
       if (const char* text = MarkText(item.ImageIndex)) return QString::fromUtf8(text);
+      return {};
+    case Qt::ToolTipRole:
+      if (item.Data == ekFolder) {
+        const QString state = StepDescription(static_cast<std::size_t>(index.row()));
+        if (!state.isEmpty()) return state;
+      }
       return {};
     default:
       return {};
   }
+}
+
+QString ListItemsModel::StepDescription(std::size_t row) const {
+  const FolderStep& step = items_.Step(row);
+  return StepText(step, Text(step.Unreadable));
 }
 
 QVariant ListItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -134,9 +159,15 @@ void ListItemsModel::ListReset() {
 }
 
 void ListItemsModel::MarksChanged() {
-  if (items_.Count() == 0) return;
-  emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColName),
-                   {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+  if (items_.Count() > 0)
+    emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColName),
+                     {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+  emit MarksRenewed();
+}
+
+void ListItemsModel::StepsChanged(std::size_t first, std::size_t last) {
+  emit dataChanged(index(static_cast<int>(first), ColName), index(static_cast<int>(last), ColName),
+                   {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
 }
 
 void ListItemsModel::SelectionChanged() {

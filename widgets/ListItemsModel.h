@@ -42,14 +42,22 @@ class ListItemsModel : public QAbstractTableModel, public ListItems::Observer {
   void ListReset() override;
   void MarksChanged() override;
   void SelectionChanged() override;
+  void StepsChanged(std::size_t first, std::size_t last) override;
+
+ signals:
+  // Every file entry has just been marked afresh (the marking of both lists ran).
+  void MarksRenewed();
 
  private:
   void ViewSelectionChanged();
   QString Text(const std::string& bytes) const;
+  // The in-step state of a folder entry in words; empty while it has none.
+  QString StepDescription(std::size_t row) const;
 
   Platform& platform_;
   ListItems& items_;
   std::vector<QIcon> markIcons_;
+  std::vector<QIcon> stepIcons_;  // the folder picture with each state's sign, by state
   QItemSelectionModel* selection_;
   bool syncing_ = false;
 };

@@ -283,7 +283,10 @@ void TListView::ViewPressed(QAbstractItemView* view, QMouseEvent* event) {
 }
 
 void TListView::ViewDoubleClicked(QAbstractItemView*, QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && onDblClick_) onDblClick_();
+  if (event->button() != Qt::LeftButton || !onDblClick_) return;
+  dblClickModifiers_ = event->modifiers();
+  onDblClick_();
+  dblClickModifiers_ = {};
 }
 
 }  // namespace tandrel

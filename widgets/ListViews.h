@@ -56,6 +56,8 @@ class TListView : public QStackedWidget {
   void SetOnMouseDown(MouseDownHandler handler) { onMouseDown_ = std::move(handler); }
   // Runs on a double click of the left button anywhere in the list.
   void SetOnDblClick(DblClickHandler handler) { onDblClick_ = std::move(handler); }
+  // The keyboard modifiers held at the double click being handled.
+  Qt::KeyboardModifiers DblClickModifiers() const { return dblClickModifiers_; }
 
   // Runs before the shown view deals with a key.
   void SetOnKeyDown(KeyDownHandler handler) { onKeyDown_ = std::move(handler); }
@@ -94,6 +96,7 @@ class TListView : public QStackedWidget {
   TViewStyle style_ = vsIcon;
   MouseDownHandler onMouseDown_;
   DblClickHandler onDblClick_;
+  Qt::KeyboardModifiers dblClickModifiers_;
   KeyDownHandler onKeyDown_;
 };
 

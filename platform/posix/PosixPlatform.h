@@ -94,6 +94,7 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
   std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) override;
+  bool ConcurrentSearches() const override { return true; }
 
   std::vector<std::string> GetLogicalDriveStrings() override;
   unsigned GetDriveType(const std::string& root) override;
@@ -124,6 +125,8 @@ class PosixPlatform : public Platform {
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 
   std::unique_ptr<FolderWatch> CreateFolderWatch() override;
+
+  void LowerThreadPriority() override;
 
   // --- path mapping (public for the program's tests and diagnostics) ------------------------
   // The host path of a drive path ("X:\a\b\" -> host folder + "/a/b/"); nothing when the path

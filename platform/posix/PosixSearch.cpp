@@ -252,6 +252,7 @@ class PosixFileSearch : public FileSearch {
     rec.Size = size;
     rec.Time = time;
     rec.DetailsUnknown = unknown;
+    rec.Link = slot.type == DT_LNK;
     return true;
   }
 

@@ -77,7 +77,8 @@ void CommandLineTest::helpAndVersionPrintAndEnd_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("expected");  // lines standard output holds
   const QStringList usage{QStringLiteral("Usage: Tandrel [options] [UPPER [LOWER]]"),
-                          QStringLiteral("  -v, --version"), QStringLiteral("  UPPER ")};
+                          QStringLiteral("  -v, --version"), QStringLiteral("  UPPER "),
+                          QStringLiteral("Ctrl+Enter"), QStringLiteral("Ctrl+Backspace")};
   QTest::newRow("--help") << QStringList{"--help"} << usage;
   QTest::newRow("-h") << QStringList{"-h"} << usage;
   QTest::newRow("--help with folders") << QStringList{"/", "--help"} << usage;

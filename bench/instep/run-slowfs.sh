@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# bench/instep/run-slowfs.sh BUILD_DIR PAIR_DIR [DELAY_US]
+#
+# The same question as run.sh on a slow mount: PAIR_DIR/upper and PAIR_DIR/lower (made by
+# make_trees.py, smaller than for run.sh: every request waits DELAY_US, 200 unless given)
+# mounted through tandrel-slowfs, and the program's background work timed with its threads
+# against one thread, which asks one request at a time.
+# Needs /dev/fuse and fusermount3 (Debian fuse3).
+set -euo pipefail
+build=$1 pair=$2 delay=${3:-200}
+bench=$build/bench/instep/tandrel-instep-bench
+mounts=$(mktemp -d)
+mkdir "$mounts/upper" "$mounts/lower"
+cleanup() {
+  fusermount3 -u "$mounts/upper" 2>/dev/null || true
+  fusermount3 -u "$mounts/lower" 2>/dev/null || true
+  rmdir "$mounts/upper" "$mounts/lower" "$mounts"
+}
+trap cleanup EXIT
+for side in upper lower; do
+  "$build/bench/slowfs/tandrel-slowfs" --delay-us "$delay" "$pair/$side" "$mounts/$side"
+done
+hyperfine --runs 2 -N --export-markdown /dev/stdout \
+  -n steps "$bench steps $mounts/upper $mounts/lower" \
+  -n one-request-at-a-time "$bench steps --threads 1 $mounts/upper $mounts/lower"

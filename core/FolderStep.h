@@ -1,0 +1,43 @@
+// What a folder entry of a list knows of the folder of the same name in the other list: in step
+// all the way down, differing inside (and by how much), alone in its list, or not known yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FileTime.h"
+
+namespace tandrel {
+
+enum class StepState : std::uint8_t {
+  None,         // not looked at (a file entry, or before the first look)
+  Reading,      // being read
+  InStep,       // every file below has a namesake of the same time, every folder a namesake
+  DiffersInside,
+  OnlyHere,     // the other list has no folder of this name
+  Unreadable,   // a folder below (or its namesake) cannot be read
+};
+
+struct FolderStep {
+  StepState State = StepState::None;
+  // DiffersInside: paired files whose marks would not be "same", and entries on one side only
+  // (a folder alone on one side counts once, whatever it holds).
+  std::uint32_t Differing = 0;
+  std::uint32_t OneSided = 0;
+  // Unreadable: the first folder found that could not be read (drive path, ending with a
+  // backslash).
+  std::string Unreadable;
+  bool operator==(const FolderStep&) const = default;
+};
+
+// The key of a last-write time's time text: two files whose time texts would be the same have
+// the same key (the same local second, or both times the calendar cannot hold).
+// `localOffset` is the offset from universal to local time in file-time ticks.
+std::uint64_t TimeTextKey(FileTime utc, FileTime localOffset);
+
+// Whether two files whose details were read would both be marked "same": the same time text,
+// or, with a `tolerance` (the time step of a file system that keeps times in steps, 0: none),
+// two real times less than that apart.
+bool WouldMarkSame(FileTime upper, FileTime lower, FileTime localOffset, FileTime tolerance = 0);
+
+}  // namespace tandrel

@@ -1,0 +1,135 @@
+// The main window's folders in step: after each marking of the lists, every folder entry of
+// both lists learns in the background whether its namesake folder holds the same, and shows it
+// over its picture as each answer comes; any new fill drops the work at once. And the walk of
+// both panes together, down into a folder and its namesake, or up one level.
+#include <QMetaObject>
+#include <QTimer>
+
+#include "core/FolderStepWork.h"
+#include "forms/MainFrm.h"
+
+namespace tandrel {
+
+namespace {
+
+// The rows of a list's folder entries: they come first, in list order.
+FolderStep StepIn(StepState state) {
+  FolderStep step;
+  step.State = state;
+  return step;
+}
+
+std::size_t FolderCount(const ListItems& items) {
+  std::size_t n = 0;
+  while (n < items.Count() && items[n].Data == ekFolder) ++n;
+  return n;
+}
+
+}  // namespace
+
+void TfrmMain::BuildFolderSteps() {
+  for (TListView* list : {ListView1, ListView2}) {
+    ListItemsModel* model = list->Model();
+    // A fill of either list, whoever makes it, drops the work under way.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { CancelFolderSteps(); });
+    connect(model, &ListItemsModel::MarksRenewed, this, [this] { ScheduleFolderSteps(); });
+  }
+}
+
+void TfrmMain::CancelFolderSteps() {
+  stepGeneration_ = 0;
+  if (stepWork_) stepWork_->Cancel();
+}
+
+void TfrmMain::ScheduleFolderSteps() {
+  if (stepsScheduled_ || !platform_.ConcurrentSearches()) return;
+  // After the event that marked the lists has ended (both lists are marked by then), so that
+  // the marking itself never waits for this.
+  stepsScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    stepsScheduled_ = false;
+    StartFolderSteps();
+  });
+}
+
+void TfrmMain::StartFolderSteps() {
+  CancelFolderSteps();
+  ListItems& upper = ListView1->Items();
+  ListItems& lower = ListView2->Items();
+  TopFolders top = PairTopFolders(upper, lower);
+  for (const std::uint32_t row : top.UpperAlone) upper.SetStep(row, StepIn(StepState::OnlyHere));
+  for (const std::uint32_t row : top.LowerAlone) lower.SetStep(row, StepIn(StepState::OnlyHere));
+  for (const FolderPair& pair : top.Pairs) {
+    upper.SetStep(pair.UpperRow, StepIn(StepState::Reading));
+    lower.SetStep(pair.LowerRow, StepIn(StepState::Reading));
+  }
+  for (ListItems* items : {&upper, &lower})
+    if (const std::size_t folders = FolderCount(*items)) items->NotifyStepsChanged(0, folders - 1);
+  if (top.Pairs.empty()) return;
+
+  FolderStepRequest request;
+  request.UpperFolder = PanelFolder(0);
+  request.LowerFolder = PanelFolder(1);
+  request.Pairs = std::move(top.Pairs);
+  constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
+  request.LocalOffset = platform_.FileTimeToLocalFileTime(kReference) - kReference;
+  if (!stepWork_) stepWork_ = std::make_unique<FolderStepWork>(platform_);
+  stepGeneration_ = stepWork_->Start(
+      std::move(request), [this](std::uint64_t generation, const FolderStepResult& result) {
+        // On a worker thread: the answer goes to the window's thread (dropped with the window).
+        QMetaObject::invokeMethod(
+            this, [this, generation, result] { ApplyFolderStep(generation, result); },
+            Qt::QueuedConnection);
+      });
+}
+
+void TfrmMain::ApplyFolderStep(std::uint64_t generation, const FolderStepResult& result) {
+  if (generation == 0 || generation != stepGeneration_) return;
+  ListItems& upper = ListView1->Items();
+  ListItems& lower = ListView2->Items();
+  if (result.UpperRow >= upper.Count() || result.LowerRow >= lower.Count()) return;
+  upper.SetStep(result.UpperRow, result.Step);
+  lower.SetStep(result.LowerRow, result.Step);
+  // Only the two entries are drawn again.
+  upper.NotifyStepsChanged(result.UpperRow, result.UpperRow);
+  lower.NotifyStepsChanged(result.LowerRow, result.LowerRow);
+}
+
+void TfrmMain::ListViewDblClickBoth(QObject* Sender) {
+  const bool upper = Sender == ListView1;
+  TListView* list = upper ? ListView1 : ListView2;
+  TListView* other = upper ? ListView2 : ListView1;
+  const int selected = list->Items().Selected();
+  const TListItem* entry = list->Items().SelectedItem();
+  if (!entry || entry->Data != ekFolder) return;
+  int namesake = -1;
+  for (const FolderPair& pair : PairTopFolders(ListView1->Items(), ListView2->Items()).Pairs)
+    if (static_cast<int>(upper ? pair.UpperRow : pair.LowerRow) == selected)
+      namesake = static_cast<int>(upper ? pair.LowerRow : pair.UpperRow);
+  const std::string namesakeCaption =
+      namesake >= 0 ? other->Items()[static_cast<std::size_t>(namesake)].Caption : std::string();
+
+  const int panel = upper ? 0 : 1;
+  const std::string before = PanelFolder(panel);
+  ListViewDblClick(list);
+  if (namesake < 0 || PanelFolder(panel) == before) return;  // no namesake, or no descent
+  // The other list was only marked again, so its entry is where it was; it is selected as a
+  // click would select it, and descended into as a double click would.
+  ListItems& otherItems = other->Items();
+  if (static_cast<std::size_t>(namesake) >= otherItems.Count() ||
+      otherItems[static_cast<std::size_t>(namesake)].Caption != namesakeCaption)
+    return;
+  otherItems.SetSelected(namesake);
+  ListViewDblClick(other);
+}
+
+void TfrmMain::GoUpBoth() {
+  for (TTreeView* tree : {TreeView1, TreeView2}) {
+    TreeNodes& nodes = tree->Items();
+    TTreeNode* node = nodes.Selected();
+    if (node && node->Parent()) nodes.Select(node->Parent());
+  }
+}
+
+}  // namespace tandrel
