@@ -16,6 +16,8 @@
 
 #include "platform/Platform.h"
 
+struct UCollator;  // ICU
+
 namespace tandrel {
 
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
@@ -168,8 +170,9 @@ class PosixPlatform : public Platform {
   std::time_t utcOffsetCheckedAt_ = 0;
   bool utcOffsetKnown_ = false;
 
-  // Locales made once: simple upper-casing of Unicode, and the user's collation.
-  locale_t collateLocale_{};
+  // The user's collation, made once: the tailoring of the user's language, or the root
+  // collation of Unicode.
+  UCollator* collator_ = nullptr;
 };
 
 // The platform of this machine.
