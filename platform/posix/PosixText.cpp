@@ -1,4 +1,6 @@
 // Text of the UTF-8 code page: upper-casing, the user's collation (ICU), character lengths.
+#include <errno.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <string.h>
@@ -47,6 +49,30 @@ std::u16string CollationUnits(const std::string& text) {
 
 namespace posix {
 
+std::string ReplaceInvalidUtf8(const std::string& bytes) {
+  // Runs of valid text are copied whole; each byte that starts no valid sequence becomes
+  // U+FFFD.
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t run = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t length = utf8::SequenceLength(bytes, pos);
+    if (length != 0) {
+      pos += length;
+      continue;
+    }
+    out.append(bytes, run, pos - run);
+    out += "\xEF\xBF\xBD";
+    run = ++pos;
+  }
+  out.append(bytes, run, bytes.size() - run);
+  return out;
+}
+
 std::string UpperCaseUtf8(const std::string& text) {
   // Made once and kept for the life of the process.
   static const locale_t upperLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
@@ -74,6 +100,45 @@ std::string UpperCaseUtf8(const std::string& text) {
     pos += length;
   }
   return out;
+}
+
+std::string CodeSetTextToUtf8(const std::string& bytes, const std::string& codeSet) {
+  if (codeSet.empty() || codeSet == "UTF-8" || codeSet == "ANSI_X3.4-1968")
+    return ReplaceInvalidUtf8(bytes);  // ASCII is a part of UTF-8
+  const iconv_t converter = ::iconv_open("UTF-8", codeSet.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return ReplaceInvalidUtf8(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  char buffer[16384];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t done = ::iconv(converter, &in, &inLeft, &next, &room);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // A byte that begins no character (EILSEQ), or a character cut off at the end (EINVAL).
+    out += "\xEF\xBF\xBD";
+    ++in;
+    --inLeft;
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  }
+  char* next = buffer;
+  std::size_t room = sizeof buffer;
+  ::iconv(converter, nullptr, nullptr, &next, &room);  // the end of a stateful code set
+  out.append(buffer, static_cast<std::size_t>(next - buffer));
+  ::iconv_close(converter);
+  return out;
+}
+
+std::string LocaleTextToUtf8(const std::string& bytes) {
+  std::string codeSet;
+  if (locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+    codeSet = ::nl_langinfo_l(CODESET, user);
+    ::freelocale(user);
+  }
+  return CodeSetTextToUtf8(bytes, codeSet);
 }
 
 std::string CollationLocaleName(const std::string& localeName) {
@@ -152,27 +217,11 @@ std::size_t PosixPlatform::CharLength(const std::string& text, std::size_t pos) 
 }
 
 std::string PosixPlatform::DisplayText(const std::string& bytes) {
-  // Runs of valid text are copied whole; each byte that starts no valid sequence becomes
-  // U+FFFD.
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t run = 0;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const std::size_t length = utf8::SequenceLength(bytes, pos);
-    if (length != 0) {
-      pos += length;
-      continue;
-    }
-    out.append(bytes, run, pos - run);
-    out += "\xEF\xBF\xBD";
-    run = ++pos;
-  }
-  out.append(bytes, run, bytes.size() - run);
-  return out;
+  return posix::ReplaceInvalidUtf8(bytes);
+}
+
+std::string PosixPlatform::CommandOutputText(const std::string& bytes) {
+  return posix::LocaleTextToUtf8(bytes);
 }
 
 }  // namespace tandrel

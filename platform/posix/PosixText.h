@@ -14,6 +14,13 @@ namespace tandrel::posix {
 // Null only when ICU has no collation data at all.
 UCollator* OpenUserCollator();
 void CloseCollator(UCollator* collator);
+// Text that the system or another program wrote in the code set of the user's locale (LC_ALL,
+// LC_CTYPE, LANG), as UTF-8: system error texts, the compare command's output. Each byte that
+// is no character of that code set becomes U+FFFD.
+std::string LocaleTextToUtf8(const std::string& bytes);
+// The same from a named code set ("EUC-JP", "UTF-8").
+std::string CodeSetTextToUtf8(const std::string& bytes, const std::string& codeSet);
+
 // The ICU locale name for a C library locale name ("ja_JP.UTF-8" gives "ja_JP"); empty, the
 // root, for C and POSIX.
 std::string CollationLocaleName(const std::string& localeName);
@@ -21,5 +28,8 @@ std::string CollationLocaleName(const std::string& localeName);
 // Upper-cases each character one to one (the simple mapping of C.UTF-8: ß stays ß); bytes that
 // are not a valid character, and characters whose upper case is no usable code point, stay.
 std::string UpperCaseUtf8(const std::string& text);
+// The bytes as UTF-8: runs of valid text stay, each byte that begins no valid sequence becomes
+// U+FFFD.
+std::string ReplaceInvalidUtf8(const std::string& bytes);
 
 }  // namespace tandrel::posix

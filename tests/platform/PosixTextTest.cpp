@@ -2,6 +2,8 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "Locales.h"
@@ -169,6 +171,47 @@ TEST(PosixText, ComparisonIsAWordSortInEveryLocale) {
     });
     EXPECT_EQ(byKeys, c.sorted) << c.locale;
   }
+}
+
+TEST(PosixText, OtherProgramsTextIsReadInTheLocalesCodeSet) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::string hikaku = "\xE6\xAF\x94\xE8\xBC\x83";  // 比較 in UTF-8
+  struct Case {
+    const char* locale;
+    std::string bytes, shown;
+  } cases[] = {
+      {"ja_JP.eucJP", "\xC8\xE6\xB3\xD3: diff", hikaku + ": diff"},
+      {"ja_JP.eucJP", "a\xFF" "b", "a" + bad + "b"},  // no character of EUC-JP
+      {"ja_JP.eucJP", "x\xC8", "x" + bad},             // a character cut off at the end
+      {"ja_JP.UTF-8", hikaku + "\xC8\xE6", hikaku + bad + bad},
+      {"C", "plain \xFF", "plain " + bad},
+      {"C.UTF-8", hikaku, hikaku},
+  };
+  for (const auto& c : cases) {
+    posixtest::ScopedLocale locale(c.locale);
+    if (!locale.Available()) {
+      ADD_FAILURE() << c.locale << " cannot be made here (is the locales package installed?)";
+      continue;
+    }
+    auto platform = MakePlatform();
+    EXPECT_EQ(platform.CommandOutputText(c.bytes), c.shown) << c.locale << ": " << c.bytes;
+  }
+}
+
+TEST(PosixText, SystemErrorTextsInTheUsersLanguageAreUtf8) {
+  posixtest::ScopedLocale locale("ja_JP.eucJP");
+  ASSERT_TRUE(locale.Available()) << "ja_JP.eucJP cannot be made here";
+  posixtest::ScopedEnv language("LANGUAGE", std::nullopt);
+  // As in the program, whose toolkit takes the user's locale for the whole process.
+  const std::string old = ::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(::setlocale(LC_ALL, ""), nullptr);
+  const std::string inCodeSet = std::strerror(ENOENT);
+  const std::string shown = posix::LocaleTextToUtf8(inCodeSet);
+  ::setlocale(LC_ALL, old.c_str());
+  EXPECT_NE(inCodeSet, shown);  // the text was EUC-JP
+  EXPECT_NE(shown.find("\xE3\x81\x9D\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xAA"),
+            std::string::npos)  // "そのような"
+      << shown;
 }
 
 TEST(PosixText, CollationLocaleNames) {
