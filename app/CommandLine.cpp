@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -122,7 +123,9 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
         *given[i] = folder.drivePath;
         break;
       case PosixPlatform::FolderArgument::NotAFolder:
-        line.exitCode = Fail("'" + folders[i] + "' is not a folder");
+        line.exitCode = Fail(folder.error == 0 ? "'" + folders[i] + "' is not a folder"
+                                               : "'" + folders[i] + "' cannot be opened: " +
+                                                     std::strerror(folder.error));
         return line;
       case PosixPlatform::FolderArgument::NoDrive:
         line.exitCode = Fail("'" + folders[i] + "' is on no drive");

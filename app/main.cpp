@@ -1,7 +1,10 @@
 // Tandrel: keeps two folders in step by hand.
 #include <QApplication>
 
+#include <optional>
+
 #include "app/CommandLine.h"
+#include "app/WindowSystem.h"
 #include "forms/QtMessageBox.h"
 #include "forms/Startup.h"
 #include "platform/posix/PosixPlatform.h"
@@ -11,7 +14,9 @@ int main(int argc, char** argv) {
   // Before the application object: a bad argument or --version needs no display.
   const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);
   if (line.exitCode) return *line.exitCode;
+  std::optional<tandrel::WindowSystemGuard> guard(std::in_place);
   QApplication app(argc, argv);
+  guard.reset();
   QApplication::setDesktopFileName(QStringLiteral("com.quorrin.Tandrel"));
   tandrel::QtMessageBox messageBoxes;
   return tandrel::RunProgram(app, platform, messageBoxes, line.folders);

@@ -155,10 +155,12 @@ void TfrmFC::ShowResult(Platform& platform, std::string output) {
     output.resize(cut);
     output.shrink_to_fit();
   }
-  QString text = QString::fromStdString(platform.DisplayText(std::exchange(output, {})));
+  QString text = QString::fromStdString(platform.CommandOutputText(std::exchange(output, {})));
   if (!note.isEmpty()) {
+    // Above the text, where it is seen at once, and again where the part ends.
     if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
     text += note;
+    text.prepend(note + QLatin1Char('\n'));
   }
   // The whole output in one addition, to a text emptied when the window last closed.
   RichEdit1->appendPlainText(text);

@@ -20,11 +20,11 @@ namespace tandrel {
 
 class Platform;
 
-inline constexpr const char* kNoPrinterMessage = "プリンタが見つからないため、印刷できません．";
+inline constexpr const char* kNoPrinterMessage = "プリンタが見つからないため，印刷できません．";
 inline constexpr const char* kPrintFailedMessage = "印刷できませんでした．";
 // Outputs longer than this many bytes are shown in part: the window could not usefully show more.
 inline constexpr std::size_t kShownOutputLimit = 50u * 1024 * 1024;
-// The line after a part of the output: how much was shown and how much was left out.
+// The line before and after a part of the output: how much was shown and how much was left out.
 inline constexpr const char* kOutputCutFormat =
     "（比較結果が大きすぎるため，最初の %1 バイト（%2 行）だけを表示しています．"
     "残りの %3 バイト（%4 行）は表示していません．）";

@@ -24,7 +24,7 @@ inline constexpr const char* kNotFixedDriveMessage = "ごみ箱に移動でな�
 inline constexpr const char* kTrashFailedMessage = "ごみ箱に移動できません．";
 inline constexpr const char* kCopyFailedMessage = "コピーに失敗しました．";
 inline constexpr const char* kNoFolderMessage =
-    "フォルダが選ばれていないため、コピーできません．";
+    "フォルダが選ばれていないため，コピーできません．";
 
 // The two panes as the command sees them: the upper pane is 1, the lower pane 2. Each current
 // folder is the bytes kept with its status panel (empty while the pane has none).

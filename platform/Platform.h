@@ -152,6 +152,9 @@ class Platform {
   virtual std::size_t CharLength(const std::string& text, std::size_t pos) = 0;
   // The bytes as UTF-8 for display; bytes that are not valid text become U+FFFD.
   virtual std::string DisplayText(const std::string& bytes) = 0;
+  // What another program wrote (the compare command's output), taken in the code set of the
+  // user's locale, as UTF-8 for display; bytes that are no character become U+FFFD.
+  virtual std::string CommandOutputText(const std::string& bytes) = 0;
 
   // --- files ---------------------------------------------------------------------------------
   // The details of one file or folder as a search would give them (the name is left empty);

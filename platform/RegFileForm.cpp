@@ -32,7 +32,7 @@ std::string_view FirstLine(std::string_view bytes) {
 
 bool DecodeUtf16Le(std::string_view bytes, std::string& text, std::string& error) {
   if (bytes.size() % 2 != 0) {
-    error = "the UTF-16 text ends in the middle of a character";
+    error = "UTF-16 の文字列が文字の途中で終わっています";
     return false;
   }
   text.clear();
@@ -46,13 +46,13 @@ bool DecodeUtf16Le(std::string_view bytes, std::string& text, std::string& error
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       const char32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
       if (low < 0xDC00 || low > 0xDFFF) {
-        error = "a lone UTF-16 surrogate at byte " + std::to_string(i + 2);
+        error = std::to_string(i + 2) + " バイト目に対のない UTF-16 のサロゲートがあります";
         return false;
       }
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      error = "a lone UTF-16 surrogate at byte " + std::to_string(i + 2);
+      error = std::to_string(i + 2) + " バイト目に対のない UTF-16 のサロゲートがあります";
       return false;
     }
     utf8::Append(text, cp);
@@ -90,7 +90,7 @@ bool EncodeUtf16Le(std::string_view text, std::string& bytes) {
 bool DecodeCp932(std::string_view bytes, std::string& text, std::string& error) {
   const iconv_t cd = ::iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    error = "the C library cannot convert CP932";
+    error = "C ライブラリが CP932 を変換できません";
     return false;
   }
   // One byte becomes at most three (a half-width katakana), two bytes at most three.
@@ -104,9 +104,9 @@ bool DecodeCp932(std::string_view bytes, std::string& text, std::string& error) 
   ::iconv_close(cd);
   if (result == static_cast<std::size_t>(-1)) {
     const std::size_t at = bytes.size() - inLeft;
-    error = (why == EINVAL ? "the CP932 text ends in the middle of a character at byte "
-                           : "a byte sequence that is no CP932 character at byte ") +
-            std::to_string(at);
+    error = std::to_string(at) +
+            (why == EINVAL ? " バイト目で CP932 の文字列が文字の途中で終わっています"
+                           : " バイト目に CP932 の文字でないバイト列があります");
     return false;
   }
   out.resize(out.size() - outLeft);

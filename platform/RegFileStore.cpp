@@ -14,6 +14,7 @@
 
 #include "platform/Utf8.h"
 #include "platform/posix/FileUtil.h"
+#include "platform/posix/PosixText.h"
 
 namespace tandrel {
 
@@ -122,16 +123,16 @@ bool ParseValueLine(std::string_view s, std::string& name, RegValue& value, bool
     pos = 1;
   } else if (s[0] == '"') {
     if (!ParseQuoted(s, pos, name)) {
-      error = "unterminated value name";
+      error = "値の名前が \" で閉じていません";
       return false;
     }
   } else {
-    error = "a value line must begin with a quoted name or @";
+    error = "値の行が，\" で囲んだ名前でも @ でも始まっていません";
     return false;
   }
   while (pos < s.size() && IsBlank(s[pos])) ++pos;
   if (pos >= s.size() || s[pos] != '=') {
-    error = "'=' missing after the value name";
+    error = "値の名前の後に = がありません";
     return false;
   }
   const std::string_view data = Trim(s.substr(pos + 1));
@@ -142,11 +143,11 @@ bool ParseValueLine(std::string_view s, std::string& name, RegValue& value, bool
   if (!data.empty() && data[0] == '"') {
     std::size_t end = 0;
     if (!ParseQuoted(data, end, value.Data)) {
-      error = "unterminated text";
+      error = "文字列が \" で閉じていません";
       return false;
     }
     if (end != data.size()) {
-      error = "unexpected characters after the text";
+      error = "文字列の後に余分な文字があります";
       return false;
     }
     value.Type = REG_SZ;
@@ -155,7 +156,7 @@ bool ParseValueLine(std::string_view s, std::string& name, RegValue& value, bool
   if (StartsWithNoCase(data, "dword:")) {
     std::uint32_t number = 0;
     if (!ParseHexNumber(Trim(data.substr(6)), number)) {
-      error = "a dword needs 1 to 8 hex digits";
+      error = "dword の値は 1 から 8 桁の 16 進数です";
       return false;
     }
     value.Type = REG_DWORD;
@@ -170,7 +171,7 @@ bool ParseValueLine(std::string_view s, std::string& name, RegValue& value, bool
     if (data.size() > 3 && data[3] == '(') {
       const std::size_t close = data.find(')', 4);
       if (close == std::string_view::npos || !ParseHexNumber(data.substr(4, close - 4), type)) {
-        error = "bad type number in hex(...)";
+        error = "hex(...) の型の番号が正しくありません";
         return false;
       }
       colon = close + 1;
@@ -178,17 +179,17 @@ bool ParseValueLine(std::string_view s, std::string& name, RegValue& value, bool
       colon = 3;
     }
     if (colon >= data.size() || data[colon] != ':') {
-      error = "':' missing after hex";
+      error = "hex の後に : がありません";
       return false;
     }
     if (!ParseHexBytes(data.substr(colon + 1), value.Data)) {
-      error = "bad hex bytes";
+      error = "16 進のバイト列が正しくありません";
       return false;
     }
     value.Type = type;
     return true;
   }
-  error = "unknown kind of value";
+  error = "値の種類がわかりません";
   return false;
 }
 
@@ -218,7 +219,8 @@ bool IsPlainText(const std::string& text) {
          utf8::IsValid(text);
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+// The system's text for an error number, in the user's language, as UTF-8.
+std::string ErrnoText(int error) { return posix::LocaleTextToUtf8(std::strerror(error)); }
 
 }  // namespace
 
@@ -238,7 +240,7 @@ bool ParseRegFile(std::string_view bytes, const std::string& keyPath, RegValueMa
   bool inSection = false;
   int lineNumber = 0;
   auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(lineNumber) + ": " + why;
+    error = std::to_string(lineNumber) + " 行目：" + why;
     values.clear();
     return false;
   };
@@ -247,19 +249,19 @@ bool ParseRegFile(std::string_view bytes, const std::string& keyPath, RegValueMa
     const std::string_view line = Trim(NextLine(text, pos));
     if (line.empty()) continue;
     if (!sawHeader) {
-      if (line != header) return fail("the first line is not \"" + std::string(header) + "\"");
+      if (line != header) return fail("最初の行が \"" + std::string(header) + "\" ではありません");
       sawHeader = true;
       continue;
     }
     if (line[0] == ';') continue;
     if (line[0] == '[') {
-      if (line.back() != ']') return fail("unterminated section name");
+      if (line.back() != ']') return fail("キーの名前が ] で閉じていません");
       if (!EqualsNoCase(line.substr(1, line.size() - 2), section))
-        return fail("a section of another key");
+        return fail("別のキーの節です");
       inSection = true;
       continue;
     }
-    if (!inSection) return fail("a value outside the key's section");
+    if (!inSection) return fail("値がキーの節の外にあります");
     std::string logical(line);
     while (!logical.empty() && logical.back() == '\\' && pos < text.size()) {
       logical.pop_back();
@@ -290,7 +292,7 @@ std::string SerializeRegFile(const RegValueMap& values, const std::string& keyPa
   out += "]\n";
   for (const auto& [name, value] : values) {
     if (name.find('\n') != std::string::npos)
-      throw ERegistryException("The value name '" + name + "' holds a line feed");
+      throw ERegistryException("値の名前 '" + name + "' に改行が含まれています．");
     std::string line = name.empty() ? std::string("@") : Quote(name);
     line += '=';
     if (value.Type == REG_SZ && IsPlainText(value.Data)) {
@@ -416,19 +418,19 @@ void RemoveStaleTemps(const std::string& file) {
 }
 
 const char* KindOfFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  if (S_ISDIR(mode)) return "フォルダ";
+  if (S_ISFIFO(mode)) return "名前付きパイプ";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "デバイス";
+  if (S_ISSOCK(mode)) return "ソケット";
+  return "特殊なファイル";
 }
 
 std::string NotRegularReason(mode_t mode) {
-  return std::string("it is ") + KindOfFile(mode) + ", not a regular file";
+  return std::string("通常のファイルではなく，") + KindOfFile(mode) + "です";
 }
 
 std::string TooLargeReason() {
-  return "it is larger than " + std::to_string(kRegFileSizeLimit / (1024 * 1024)) + " MiB";
+  return std::to_string(kRegFileSizeLimit / (1024 * 1024)) + " MiB より大きいファイルです";
 }
 
 }  // namespace
@@ -449,7 +451,7 @@ void RegFileStore::LeaveAlone(const std::string& why) {
 void RegFileStore::Load() {
   std::string file;
   if (!FollowLinks(filePath_, file)) {
-    LeaveAlone("its symbolic link cannot be followed (" + ErrnoText(errno) + ")");
+    LeaveAlone("シンボリックリンクをたどれません（" + ErrnoText(errno) + "）");
     return;
   }
   RemoveStaleTemps(file);
@@ -457,15 +459,15 @@ void RegFileStore::Load() {
   // Only a regular file is opened: opening a FIFO could block, a device could never end.
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) {
-    if (errno != ENOENT) LeaveAlone("it cannot be read (" + ErrnoText(errno) + ")");
+    if (errno != ENOENT) LeaveAlone("読み込めません（" + ErrnoText(errno) + "）");
     return;
   }
   if (!S_ISREG(st.st_mode)) return LeaveAlone(NotRegularReason(st.st_mode));
   if (static_cast<std::uint64_t>(st.st_size) > kRegFileSizeLimit) return LeaveAlone(TooLargeReason());
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return LeaveAlone("it cannot be read (" + ErrnoText(errno) + ")");
+  if (fd < 0) return LeaveAlone("読み込めません（" + ErrnoText(errno) + "）");
   if (::fstat(fd, &st) != 0) {
-    const std::string why = "it cannot be read (" + ErrnoText(errno) + ")";
+    const std::string why = "読み込めません（" + ErrnoText(errno) + "）";
     ::close(fd);
     return LeaveAlone(why);
   }
@@ -480,7 +482,7 @@ void RegFileStore::Load() {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string why = "it cannot be read (" + ErrnoText(errno) + ")";
+      const std::string why = "読み込めません（" + ErrnoText(errno) + "）";
       ::close(fd);
       return LeaveAlone(why);
     }
@@ -525,8 +527,8 @@ void RegFileStore::Load() {
     }
     break;
   }
-  LeaveAlone("it could not be understood (" + error + ") and could not be kept aside (" +
-             ErrnoText(errno) + ")");
+  LeaveAlone("内容を読み取れず（" + error + "），別の名前で残すこともできません（" +
+             ErrnoText(errno) + "）");
 }
 
 std::optional<RegValue> RegFileStore::Get(const std::string& name) const {
@@ -539,9 +541,9 @@ void RegFileStore::Set(const std::string& name, const RegValue& value) { values_
 
 void RegFileStore::Close() {
   auto failure = [this](const std::string& why) {
-    return ERegistryException("The settings cannot be saved to " + filePath_ + ": " + why);
+    return ERegistryException("設定を " + filePath_ + " に保存できません：" + why);
   };
-  if (!loadFailure_.empty()) throw failure("the file is kept as it is because " + loadFailure_);
+  if (!loadFailure_.empty()) throw failure("読み込めなかったファイルはそのまま残します（" + loadFailure_ + "）");
   const std::string bytes = SerializeRegFile(values_, keyPath_, form_);
 
   // Through a symbolic link the file it names is replaced, in its own folder; the link stays.

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tandrel need; does nothing when all
-# of them are present (the tests also mount FAT, exFAT and NTFS images, reach an sshfs share
-# served on this machine and check the package with lintian). Runs apt-get as root, or
-# through sudo otherwise.
+# Installs the Debian packages that building and testing Tandrel need, those missing only (the
+# tests also mount FAT, exFAT and NTFS images, reach an sshfs share served on this machine and
+# check the package with lintian), and makes the locales the tests use. Runs apt-get and
+# localedef as root, or through sudo otherwise.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev liburing-dev
+  qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev liburing-dev libicu-dev
+  locales
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
   xvfb xauth openbox
@@ -23,10 +24,26 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests run the program under (the tests can also make them for themselves,
+# more slowly): name, source, code set.
+while read -r name source charmap; do
+  if ! LC_ALL="$name" locale charmap 2>/dev/null | grep -qx "$charmap"; then
+    echo "Making the locale $name"
+    "${sudo[@]}" localedef -i "$source" -f "$charmap" "$name" || [ $? -eq 1 ]
+  fi
+done <<'LOCALES'
+ja_JP.UTF-8 ja_JP UTF-8
+en_US.UTF-8 en_US UTF-8
+de_DE.UTF-8 de_DE UTF-8
+sv_SE.UTF-8 sv_SE UTF-8
+ja_JP.eucJP ja_JP EUC-JP
+LOCALES

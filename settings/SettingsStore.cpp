@@ -166,14 +166,14 @@ void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& 
 
 std::string SaveFailureMessage(const std::string& location, const ERegistryException& error) {
   std::string text =
-      "設定を保存できませんでした。\n"
-      "ウィンドウの位置と大きさ、ペインの大きさ、フォント、両方のフォルダ"
+      "設定を保存できませんでした．\n"
+      "ウィンドウの位置と大きさ，ペインの大きさ，フォント，両方のフォルダ"
       "（WndPlace, Height1, Width1, Width2, FontSize, FontName, Path1, Path2）の今の状態は"
-      "保存されず、保存先にあった設定がそのまま残っています。\n\n"
-      "保存先: " +
+      "保存されず，保存先にあった設定がそのまま残っています．\n\n"
+      "保存先：" +
       location;
   const std::string reason = error.what();
-  if (!reason.empty()) text += "\n理由: " + reason;
+  if (!reason.empty()) text += "\n理由：" + reason;
   return text;
 }
 
@@ -188,19 +188,19 @@ std::string OpenNoticeMessage(const RegistryOpenNotice& notice) {
       return text;
     case RegistryOpenNotice::Kind::KeptAside:
       text =
-          "設定ファイルの内容を読み取れなかったため、既定の設定で起動しました。\n"
-          "元のファイルは次の名前で残してあります。\n\n" +
+          "設定ファイルの内容を読み取れなかったため，既定の設定で起動しました．\n"
+          "元のファイルは次の名前で残してあります．\n\n" +
           notice.KeptAside;
       break;
     case RegistryOpenNotice::Kind::LeftAlone:
       text =
-          "設定ファイルを読み込めないため、既定の設定で起動しました。"
-          "このファイルは読み込まず、終了時にも書き換えません。\n\n"
-          "設定ファイル: " +
+          "設定ファイルを読み込めないため，既定の設定で起動しました．"
+          "このファイルは読み込まず，終了時にも書き換えません．\n\n"
+          "設定ファイル：" +
           notice.Location;
       break;
   }
-  if (!notice.Reason.empty()) text += "\n理由: " + notice.Reason;
+  if (!notice.Reason.empty()) text += "\n理由：" + notice.Reason;
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -19,9 +20,16 @@ bool IsDriveForm(const std::string& argument) {
   return argument.size() == 2 || argument[2] == '\\';
 }
 
-bool IsHostFolder(const std::string& hostPath) {
+// 0 for a folder, ENOTDIR for anything else that is there, else why it cannot be looked at.
+int HostFolderError(const std::string& hostPath) {
   struct stat st {};
-  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(hostPath.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+void NotAFolder(PosixPlatform::FolderArgument& result, int error) {
+  result.outcome = PosixPlatform::FolderArgument::NotAFolder;
+  result.error = error == ENOTDIR ? 0 : error;
 }
 
 std::string WithBackslash(std::string path) {
@@ -52,7 +60,11 @@ PosixPlatform::FolderArgument PosixPlatform::ResolveFolderArgument(
       pos = end + 1;
     }
     const std::optional<std::string> host = HostPath(drivePath);
-    if (!host || !IsHostFolder(*host)) return result;
+    if (!host) return result;
+    if (const int error = HostFolderError(*host)) {
+      NotAFolder(result, error);
+      return result;
+    }
     result.outcome = FolderArgument::Folder;
     result.drivePath = drivePath;
     return result;
@@ -61,13 +73,23 @@ PosixPlatform::FolderArgument PosixPlatform::ResolveFolderArgument(
   std::string absolute = argument;
   if (absolute[0] != '/') {
     std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-    if (!cwd) return result;
+    if (!cwd) {
+      NotAFolder(result, errno);
+      return result;
+    }
     absolute = std::string(cwd.get()) + '/' + argument;
   }
   // The real path: the trees list real folder names, so links and ".." must be gone.
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(absolute.c_str(), nullptr),
                                                    &std::free);
-  if (!real || !IsHostFolder(real.get())) return result;
+  if (!real) {
+    NotAFolder(result, errno);
+    return result;
+  }
+  if (const int error = HostFolderError(real.get())) {
+    NotAFolder(result, error);
+    return result;
+  }
   const std::optional<std::string> drivePath = DrivePath(real.get());
   if (!drivePath) {
     result.outcome = FolderArgument::NoDrive;

@@ -9,6 +9,7 @@
 
 #include "platform/RegFileStore.h"
 #include "platform/posix/HostNames.h"
+#include "platform/posix/PosixText.h"
 
 namespace tandrel {
 
@@ -35,14 +36,10 @@ PosixPlatform::PosixPlatform(std::vector<DriveEntry> drives, std::string systemD
   }
   std::sort(drives_.begin(), drives_.end(),
             [](const DriveEntry& a, const DriveEntry& b) { return a.Letter < b.Letter; });
-  collateLocale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", locale_t{});
-  if (!collateLocale_)
-    collateLocale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  collator_ = posix::OpenUserCollator();
 }
 
-PosixPlatform::~PosixPlatform() {
-  if (collateLocale_) ::freelocale(collateLocale_);
-}
+PosixPlatform::~PosixPlatform() { posix::CloseCollator(collator_); }
 
 std::unique_ptr<Platform> CreatePosixPlatform() { return std::make_unique<PosixPlatform>(); }
 

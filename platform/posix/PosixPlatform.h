@@ -16,6 +16,8 @@
 
 #include "platform/Platform.h"
 
+struct UCollator;  // ICU
+
 namespace tandrel {
 
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
@@ -107,6 +109,7 @@ class PosixPlatform : public Platform {
   std::string CollationKey(const std::string& text) override;
   std::size_t CharLength(const std::string& text, std::size_t pos) override;
   std::string DisplayText(const std::string& bytes) override;
+  std::string CommandOutputText(const std::string& bytes) override;
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
@@ -144,6 +147,8 @@ class PosixPlatform : public Platform {
     Outcome outcome = NotAFolder;
     std::string drivePath;  // for a folder: its drive path, drive letter upper-cased, ending
                             // with a backslash
+    int error = 0;  // for NotAFolder: why the path could not be looked at (an errno value), 0
+                    // when it is there but no folder
   };
   // The folder that `argument` names: a drive path ("c:\a\b", "D:") or a host path, absolute
   // or relative to the working folder, with its links and "." and ".." resolved. A path that is
@@ -172,8 +177,9 @@ class PosixPlatform : public Platform {
   std::time_t utcOffsetCheckedAt_ = 0;
   bool utcOffsetKnown_ = false;
 
-  // Locales made once: simple upper-casing of Unicode, and the user's collation.
-  locale_t collateLocale_{};
+  // The user's collation, made once: the tailoring of the user's language, or the root
+  // collation of Unicode.
+  UCollator* collator_ = nullptr;
 };
 
 // The platform of this machine.

@@ -1,5 +1,10 @@
-// Text of the UTF-8 code page: upper-casing, the user's collation, character lengths.
+// Text of the UTF-8 code page: upper-casing, the user's collation (ICU), character lengths.
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <string.h>
+#include <unicode/ucol.h>
 #include <wctype.h>
 
 #include "platform/posix/PosixText.h"
@@ -15,9 +20,58 @@ bool IsUsableCodePoint(wint_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0x
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
+// The text as UTF-16 for the collator; each byte that begins no valid character counts as
+// U+FFFD, so the comparison and the key see the same characters.
+std::u16string CollationUnits(const std::string& text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t codePoint = 0;
+    const std::size_t length = utf8::SequenceLength(text, pos, &codePoint);
+    if (length == 0) {
+      units += u'\uFFFD';
+      ++pos;
+      continue;
+    }
+    if (codePoint >= 0x10000) {
+      codePoint -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (codePoint >> 10));
+      units += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(codePoint);
+    }
+    pos += length;
+  }
+  return units;
+}
+
 }  // namespace
 
 namespace posix {
+
+std::string ReplaceInvalidUtf8(const std::string& bytes) {
+  // Runs of valid text are copied whole; each byte that starts no valid sequence becomes
+  // U+FFFD.
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t run = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t length = utf8::SequenceLength(bytes, pos);
+    if (length != 0) {
+      pos += length;
+      continue;
+    }
+    out.append(bytes, run, pos - run);
+    out += "\xEF\xBF\xBD";
+    run = ++pos;
+  }
+  out.append(bytes, run, bytes.size() - run);
+  return out;
+}
 
 std::string UpperCaseUtf8(const std::string& text) {
   // Made once and kept for the life of the process.
@@ -48,6 +102,73 @@ std::string UpperCaseUtf8(const std::string& text) {
   return out;
 }
 
+std::string CodeSetTextToUtf8(const std::string& bytes, const std::string& codeSet) {
+  if (codeSet.empty() || codeSet == "UTF-8" || codeSet == "ANSI_X3.4-1968")
+    return ReplaceInvalidUtf8(bytes);  // ASCII is a part of UTF-8
+  const iconv_t converter = ::iconv_open("UTF-8", codeSet.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return ReplaceInvalidUtf8(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  char buffer[16384];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t done = ::iconv(converter, &in, &inLeft, &next, &room);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // A byte that begins no character (EILSEQ), or a character cut off at the end (EINVAL).
+    out += "\xEF\xBF\xBD";
+    ++in;
+    --inLeft;
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  }
+  char* next = buffer;
+  std::size_t room = sizeof buffer;
+  ::iconv(converter, nullptr, nullptr, &next, &room);  // the end of a stateful code set
+  out.append(buffer, static_cast<std::size_t>(next - buffer));
+  ::iconv_close(converter);
+  return out;
+}
+
+std::string LocaleTextToUtf8(const std::string& bytes) {
+  std::string codeSet;
+  if (locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+    codeSet = ::nl_langinfo_l(CODESET, user);
+    ::freelocale(user);
+  }
+  return CodeSetTextToUtf8(bytes, codeSet);
+}
+
+std::string CollationLocaleName(const std::string& localeName) {
+  // "language_TERRITORY.codeset@modifier": ICU wants the language and the territory.
+  const std::string name = localeName.substr(0, localeName.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return std::string();
+  return name;
+}
+
+UCollator* OpenUserCollator() {
+  // The locale's name as the C library resolves it (LC_ALL, LC_COLLATE, LANG); a locale this
+  // machine does not have is the C locale, as for every other part of the program.
+  std::string localeName;
+  if (locale_t user = ::newlocale(LC_COLLATE_MASK, "", locale_t{})) {
+    localeName = ::nl_langinfo_l(_NL_LOCALE_NAME(LC_COLLATE), user);
+    ::freelocale(user);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ::ucol_open(CollationLocaleName(localeName).c_str(), &status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    collator = ::ucol_open("", &status);
+  }
+  return U_SUCCESS(status) ? collator : nullptr;
+}
+
+void CloseCollator(UCollator* collator) {
+  if (collator) ::ucol_close(collator);
+}
+
 }  // namespace posix
 
 std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
@@ -55,17 +176,22 @@ std::string PosixPlatform::AnsiUpperCase(const std::string& text) {
 }
 
 std::string PosixPlatform::CollationKey(const std::string& text) {
-  // The collation's transformed text (which holds no zero byte), a zero byte, then the bytes
+  // The collation's sort key (which holds no zero byte), a zero byte, then the bytes
   // themselves, so that texts the collation finds equal are ordered by their bytes.
   std::string key;
-  if (collateLocale_) {
-    key.resize(text.size() * 4 + 16);
-    std::size_t length = ::strxfrm_l(key.data(), text.c_str(), key.size(), collateLocale_);
-    if (length >= key.size()) {
-      key.resize(length + 1);
-      length = ::strxfrm_l(key.data(), text.c_str(), key.size(), collateLocale_);
+  if (collator_) {
+    const std::u16string units = CollationUnits(text);
+    const auto length = static_cast<int32_t>(units.size());
+    key.resize(units.size() * 4 + 16);
+    int32_t needed = ::ucol_getSortKey(collator_, units.data(), length,
+                                       reinterpret_cast<uint8_t*>(key.data()),
+                                       static_cast<int32_t>(key.size()));
+    if (needed > static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<std::size_t>(needed));
+      needed = ::ucol_getSortKey(collator_, units.data(), length,
+                                 reinterpret_cast<uint8_t*>(key.data()), needed);
     }
-    key.resize(length);
+    key.resize(needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0);  // without its zero
   }
   key.reserve(key.size() + 1 + text.size());
   key += '\0';
@@ -75,14 +201,11 @@ std::string PosixPlatform::CollationKey(const std::string& text) {
 
 int PosixPlatform::lstrcmpA(const std::string& a, const std::string& b) {
   int result = 0;
-  if (collateLocale_) {
-    if (utf8::IsValid(a) && utf8::IsValid(b)) {
-      result = ::strcoll_l(a.c_str(), b.c_str(), collateLocale_);
-    } else {
-      // The collation's view of bytes that are not text may not agree between strcoll and
-      // strxfrm; the keys decide, so that lstrcmpA and CollationKey always agree.
-      return Sign(CollationKey(a).compare(CollationKey(b)));
-    }
+  if (collator_) {
+    const std::u16string unitsA = CollationUnits(a);
+    const std::u16string unitsB = CollationUnits(b);
+    result = ::ucol_strcoll(collator_, unitsA.data(), static_cast<int32_t>(unitsA.size()),
+                            unitsB.data(), static_cast<int32_t>(unitsB.size()));
   }
   if (result == 0) result = a.compare(b);
   return Sign(result);
@@ -94,27 +217,11 @@ std::size_t PosixPlatform::CharLength(const std::string& text, std::size_t pos) 
 }
 
 std::string PosixPlatform::DisplayText(const std::string& bytes) {
-  // Runs of valid text are copied whole; each byte that starts no valid sequence becomes
-  // U+FFFD.
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t run = 0;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const std::size_t length = utf8::SequenceLength(bytes, pos);
-    if (length != 0) {
-      pos += length;
-      continue;
-    }
-    out.append(bytes, run, pos - run);
-    out += "\xEF\xBF\xBD";
-    run = ++pos;
-  }
-  out.append(bytes, run, bytes.size() - run);
-  return out;
+  return posix::ReplaceInvalidUtf8(bytes);
+}
+
+std::string PosixPlatform::CommandOutputText(const std::string& bytes) {
+  return posix::LocaleTextToUtf8(bytes);
 }
 
 }  // namespace tandrel

@@ -1,10 +1,17 @@
 // The program's command line, through the real executable: --help and --version, bad
 // arguments (one line on standard error, exit code 2, no window and no display needed), and a
 // start on two folders.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -54,6 +61,10 @@ class CommandLineTest : public QObject {
   void helpAndVersionPrintAndEnd();
   void aBadArgumentEndsWithOneLineAndCode2_data();
   void aBadArgumentEndsWithOneLineAndCode2();
+  void aFolderThatCannotBeOpenedSaysWhy_data();
+  void aFolderThatCannotBeOpenedSaysWhy();
+  void withoutADisplayOneLineAndCode1_data();
+  void withoutADisplayOneLineAndCode1();
   void twoFoldersStartTheWindow();
 
  private:
@@ -125,6 +136,82 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
   QVERIFY2(run.err.contains(named), qPrintable(run.err));
   QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
   QVERIFY(run.err.endsWith(QLatin1Char('\n')));
+  // Nothing was read or written in the settings' place.
+  QCOMPARE(QDir(config_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// A real folder whose path is longer than the system takes, made one level at a time from an
+// open folder; returns its path.
+QString MakeTooDeepFolder(const QString& under) {
+  const QByteArray level(200, 'x');
+  QByteArray path = QFile::encodeName(under);
+  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+  while (path.size() <= PATH_MAX) {
+    if (::mkdirat(fd, level.constData(), 0755) != 0) return QString();
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += '/' + level;
+  }
+  ::close(fd);
+  return QFile::decodeName(path);
+}
+
+// Removes what MakeTooDeepFolder made, from the deepest level up, by folders held open.
+void RemoveTooDeepFolder(const QString& under) {
+  const QByteArray level(200, 'x');
+  std::vector<int> fds{::open(QFile::encodeName(under).constData(), O_RDONLY | O_DIRECTORY)};
+  while (fds.back() >= 0)
+    fds.push_back(::openat(fds.back(), level.constData(), O_RDONLY | O_DIRECTORY));
+  fds.pop_back();
+  for (; !fds.empty(); fds.pop_back()) {
+    ::unlinkat(fds.back(), level.constData(), AT_REMOVEDIR);
+    ::close(fds.back());
+  }
+}
+
+void CommandLineTest::aFolderThatCannotBeOpenedSaysWhy_data() {
+  QTest::addColumn<QString>("folder");  // "deep" for a folder whose path is too long
+  QTest::addColumn<QString>("why");
+  QTest::newRow("too long a path") << "deep" << "File name too long";
+  QTest::newRow("missing") << "work/gone" << "No such file or directory";
+  QTest::newRow("a missing drive folder") << "C:\\no\\such" << "No such file or directory";
+  QTest::newRow("a file") << "work/note.txt" << "is not a folder";
+}
+
+void CommandLineTest::aFolderThatCannotBeOpenedSaysWhy() {
+  QFETCH(QString, folder);
+  QFETCH(QString, why);
+  if (folder == QLatin1String("deep")) folder = MakeTooDeepFolder(temp_->path());
+  QVERIFY(!folder.isEmpty());
+  const Run run = RunProgram({folder}, NoDisplay(config_), temp_->path());
+  RemoveTooDeepFolder(temp_->path());
+  QCOMPARE(run.exitCode, 2);
+  QVERIFY2(run.err.startsWith(QStringLiteral("Tandrel: ")), qPrintable(run.err));
+  QVERIFY2(run.err.contains(why), qPrintable(run.err));
+  QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+}
+
+void CommandLineTest::withoutADisplayOneLineAndCode1_data() {
+  QTest::addColumn<QString>("display");  // empty: none at all
+  QTest::addColumn<QString>("said");
+  QTest::newRow("no display set") << QString() << "no display";
+  QTest::newRow("a display that is not there") << ":97" << "DISPLAY=:97";
+}
+
+void CommandLineTest::withoutADisplayOneLineAndCode1() {
+  QFETCH(QString, display);
+  QFETCH(QString, said);
+  QProcessEnvironment env = NoDisplay(config_);
+  if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+  const Run run = RunProgram({QStringLiteral("work/up"), QStringLiteral("work/low")}, env,
+                             temp_->path());
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.startsWith(QStringLiteral("Tandrel: cannot open the window: ")),
+           qPrintable(run.err));
+  QVERIFY2(run.err.contains(said), qPrintable(run.err));
+  QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
   // Nothing was read or written in the settings' place.
   QCOMPARE(QDir(config_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }

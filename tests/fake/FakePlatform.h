@@ -118,6 +118,8 @@ class FakePlatform : public Platform {
   std::string CollationKey(const std::string& text) override;
   std::size_t CharLength(const std::string& text, std::size_t pos) override;
   std::string DisplayText(const std::string& bytes) override;
+  // Output of commands is in the fake's code page, as names are.
+  std::string CommandOutputText(const std::string& bytes) override { return DisplayText(bytes); }
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
   // Tells `progress` of the source's size piece by piece (kCopyPiece bytes) and once more at
   // the end, as the real layer does; a stop leaves no copy and nothing changed.

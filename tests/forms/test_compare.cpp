@@ -390,7 +390,8 @@ void CompareTest::outputPastTheLimitIsShownInPartWithANote() {
   QVERIFY(f.ClickEntry(true, "a.txt"));
   const std::optional<QString> shown = f.Compare();
   QVERIFY(shown);
-  QCOMPARE(*shown, note.isEmpty() ? shownPart : shownPart + note);
+  // The note both opens and ends the text: it is seen at once and where the part ends.
+  QCOMPARE(*shown, note.isEmpty() ? shownPart : note + QLatin1Char('\n') + shownPart + note);
   QVERIFY(f.program.messageBoxes.shown.empty());
 }
 

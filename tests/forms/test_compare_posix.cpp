@@ -9,11 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "forms/Startup.h"
 #include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
 #include "settings/Settings.h"
 #include "tests/fake/FakePlatform.h"
+#include "tests/platform/Locales.h"
 #include "tests/forms/support/CompareTestSupport.h"
 
 using namespace tandrel;
@@ -32,10 +35,31 @@ class ComparePosixTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void comparesRealFilesWithTheSystemCommand_data();
   void comparesRealFilesWithTheSystemCommand();
 };
 
+void ComparePosixTest::comparesRealFilesWithTheSystemCommand_data() {
+  QTest::addColumn<QString>("locale");  // empty: as the test was started
+  QTest::addColumn<QByteArray>("upperText");
+  QTest::addColumn<QByteArray>("lowerText");
+  QTest::newRow("as started, UTF-8 files")
+      << QString() << QByteArray("alpha\n比較\nomega\n") << QByteArray("alpha\n結果\nomega\n");
+  // Files and the command's words in the code set of a locale that is not UTF-8.
+  QTest::newRow("ja_JP.eucJP, EUC-JP files")
+      << QStringLiteral("ja_JP.eucJP") << QByteArray("alpha\n\xC8\xE6\xB3\xD3\nomega\n")
+      << QByteArray("alpha\n\xB7\xEB\xB2\xCC\nomega\n");
+}
+
 void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
+  QFETCH(QString, locale);
+  QFETCH(QByteArray, upperText);
+  QFETCH(QByteArray, lowerText);
+  std::optional<posixtest::ScopedLocale> scopedLocale;
+  if (!locale.isEmpty()) {
+    scopedLocale.emplace(locale.toStdString());
+    if (!scopedLocale->Available()) QFAIL("the locale cannot be made here: run scripts/setup.sh");
+  }
   if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
     QFAIL("diff (diffutils) is needed: run scripts/setup.sh");
   QTemporaryDir temporary;
@@ -50,8 +74,8 @@ void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
     QVERIFY(rootDir.mkdir(name));
   const QString upperFile = root + '/' + upperName + '/' + file;
   const QString lowerFile = root + '/' + lowerName + '/' + file;
-  QVERIFY(WriteFile(upperFile, "alpha\n比較\nomega\n"));
-  QVERIFY(WriteFile(lowerFile, "alpha\n結果\nomega\n"));
+  QVERIFY(WriteFile(upperFile, upperText));
+  QVERIFY(WriteFile(lowerFile, lowerText));
   qputenv("TMPDIR", (root + '/' + tempName).toUtf8());
   qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
 
@@ -82,7 +106,8 @@ void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
              {QStringLiteral("--unified"), QStringLiteral("--report-identical-files"),
               QStringLiteral("--"), upperFile, lowerFile});
   QVERIFY(diff.waitForFinished());
-  QCOMPARE(*shown, QString::fromUtf8(diff.readAllStandardOutput()));
+  const std::string said = diff.readAllStandardOutput().toStdString();
+  QCOMPARE(*shown, QString::fromStdString(platform.CommandOutputText(said)));
   QVERIFY2(shown->contains(QStringLiteral("\n-比較\n+結果\n")), qPrintable(*shown));
   QVERIFY(shown->indexOf(upperName) >= 0);
   QVERIFY(shown->indexOf(upperName) < shown->indexOf(lowerName));

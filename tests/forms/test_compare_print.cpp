@@ -129,9 +129,9 @@ void ComparePrintTest::nothingToPrintOnIsReported_data() {
   QTest::addColumn<QString>("printer");
   QTest::addColumn<QString>("message");
   QTest::newRow("no printer") << "none"
-                              << QStringLiteral("プリンタが見つからないため、印刷できません．");
+                              << QStringLiteral("プリンタが見つからないため，印刷できません．");
   QTest::newRow("the desktop's default printer, on a machine without one")
-      << "default" << QStringLiteral("プリンタが見つからないため、印刷できません．");
+      << "default" << QStringLiteral("プリンタが見つからないため，印刷できません．");
   QTest::newRow("a printer that cannot be opened")
       << "unwritable" << QStringLiteral("印刷できませんでした．");
 }

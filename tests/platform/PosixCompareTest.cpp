@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "Locales.h"
 #include "PosixTestSupport.h"
 
 namespace tandrel {
@@ -78,6 +79,27 @@ TEST_F(RunCompareTest, ErrorsOfDiffGoIntoTheOutput) {
   EXPECT_EQ(run.startError, 0);
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(Output().find("gone.txt"), std::string::npos) << Output();
+}
+
+TEST_F(RunCompareTest, OutputInTheLocalesCodeSetIsShownAsWritten) {
+  // diff speaks the user's language in the user's code set; shown, it reads as it was meant.
+  WriteBytes(Host("low/only.txt"), "x\n");
+  for (const char* locale : {"ja_JP.eucJP", "ja_JP.UTF-8"}) {
+    posixtest::ScopedLocale scoped(locale);
+    if (!scoped.Available()) {
+      ADD_FAILURE() << locale << " cannot be made here (is the locales package installed?)";
+      continue;
+    }
+    ScopedEnv language("LANGUAGE", std::nullopt);
+    const CompareRun run =
+        platform_.RunCompare("C:\\up\\gone.txt", "C:\\low\\only.txt", "C:\\out.txt");
+    ASSERT_EQ(run.exitStatus, 2) << locale;
+    const std::string shown = platform_.CommandOutputText(Output());
+    EXPECT_NE(shown.find("\xE3\x81\x9D\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xAA"),
+              std::string::npos)  // "そのような", the start of "No such file" in Japanese
+        << locale << ": " << shown;
+    EXPECT_NE(shown.find("gone.txt"), std::string::npos) << locale << ": " << shown;
+  }
 }
 
 TEST_F(RunCompareTest, CommandThatCannotStartGivesItsErrorNumber) {

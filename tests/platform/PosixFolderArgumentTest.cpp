@@ -1,4 +1,6 @@
 // Folders named on the command line, as drive paths or host paths, on real folders.
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,56 @@ TEST_F(FolderArgumentTest, DrivePathsAndHostPathsBecomeTheFoldersDrivePath) {
     EXPECT_EQ(got.outcome, c.outcome) << c.argument;
     EXPECT_EQ(got.drivePath, c.drivePath) << c.argument;
   }
+}
+
+// A real folder whose path is longer than the system takes: made one level at a time from an
+// open folder. Returns its path.
+std::string MakeTooDeepFolder(const std::string& under) {
+  const std::string level(200, 'x');
+  std::string path = under;
+  int fd = ::open(under.c_str(), O_RDONLY | O_DIRECTORY);
+  while (path.size() <= PATH_MAX) {
+    EXPECT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += "/" + level;
+  }
+  ::close(fd);
+  return path;
+}
+
+// Removes what MakeTooDeepFolder made, from the deepest level up, by folders held open.
+void RemoveTooDeepFolder(const std::string& under) {
+  const std::string level(200, 'x');
+  std::vector<int> fds{::open(under.c_str(), O_RDONLY | O_DIRECTORY)};
+  while (fds.back() >= 0)
+    fds.push_back(::openat(fds.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+  fds.pop_back();
+  for (; !fds.empty(); fds.pop_back()) {
+    ::unlinkat(fds.back(), level.c_str(), AT_REMOVEDIR);
+    ::close(fds.back());
+  }
+}
+
+TEST_F(FolderArgumentTest, WhatIsNoFolderSaysWhy) {
+  const std::string tooDeep = MakeTooDeepFolder(temp_ / "c");
+  EXPECT_EQ(::symlink("loop", (temp_ / "c/loop").c_str()), 0);
+  struct Case {
+    std::string argument;
+    int error;  // 0: there, but no folder
+  };
+  const std::vector<Case> cases = {
+      {"file.txt", 0},          {"C:\\file.txt", 0},    {"file.txt/in", 0},
+      {"missing", ENOENT},      {"C:\\missing\\", ENOENT}, {tooDeep, ENAMETOOLONG},
+      {"loop", ELOOP},
+  };
+  for (const Case& c : cases) {
+    const PosixPlatform::FolderArgument got = platform_.ResolveFolderArgument(c.argument);
+    EXPECT_EQ(got.outcome, Outcome::NotAFolder) << c.argument;
+    EXPECT_EQ(got.error, c.error) << c.argument;
+  }
+  RemoveTooDeepFolder(temp_ / "c");
 }
 
 TEST_F(FolderArgumentTest, TheDrivePathOfAFolderLeadsBackToIt) {

@@ -2,9 +2,13 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
+#include "Locales.h"
 #include "PosixTestSupport.h"
+#include "platform/posix/PosixText.h"
 
 namespace tandrel {
 namespace {
@@ -120,25 +124,105 @@ TEST(PosixText, CollationKeysOrderLikeTheComparison) {
     ExpectCollationKeysFollowComparison(platform, "as found");
   }
   for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
-    if (locale_t probe = ::newlocale(LC_COLLATE_MASK, locale, locale_t{})) {
-      ::freelocale(probe);
-    } else {
-      continue;  // not installed here
+    posixtest::ScopedLocale scoped(locale);
+    if (!scoped.Available()) {
+      ADD_FAILURE() << locale << " cannot be made here (is the locales package installed?)";
+      continue;
     }
-    ScopedEnv all("LC_ALL", std::string(locale));
     auto platform = MakePlatform();
     ExpectCollationKeysFollowComparison(platform, locale);
   }
 }
 
-TEST(PosixText, ComparisonSortsLikeTheListNeeds) {
-  ScopedEnv all("LC_ALL", std::string("C.UTF-8"));
-  auto platform = MakePlatform();
-  std::vector<std::string> names = {"b.txt", "A.TXT", "A1", "\xC3\xA9", "a.txt"};
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    return platform.lstrcmpA(a, b) < 0;
-  });
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "A1", "a.txt", "b.txt", "\xC3\xA9"}));
+TEST(PosixText, ComparisonIsAWordSortInEveryLocale) {
+  // Case is set aside at first and decides last (lower case first); punctuation comes before
+  // digits and digits before letters; a shorter text before a longer one that it begins;
+  // accented letters go with their base letter.
+  const std::vector<std::string> sorted = {"_u",  "a", "a.txt", "A.TXT", "A1",
+                                           "B", "b.txt", "\xC3\xA9", "Z"};
+  struct Case {
+    const char* locale;
+    std::vector<std::string> sorted;
+  } cases[] = {
+      {"C", sorted},
+      {"POSIX", sorted},
+      {"C.UTF-8", sorted},
+      {"en_US.UTF-8", sorted},
+      {"ja_JP.UTF-8", sorted},
+      {"de_DE.UTF-8", {"a", "\xC3\xA4", "z"}},
+      // The language's own rules: in Swedish ä is a letter of its own after z.
+      {"sv_SE.UTF-8", {"a", "z", "\xC3\xA4"}},
+  };
+  for (const auto& c : cases) {
+    posixtest::ScopedLocale locale(c.locale);
+    if (!locale.Available()) {
+      ADD_FAILURE() << c.locale << " cannot be made here (is the locales package installed?)";
+      continue;
+    }
+    auto platform = MakePlatform();
+    std::vector<std::string> names(c.sorted.rbegin(), c.sorted.rend());
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+      return platform.lstrcmpA(a, b) < 0;
+    });
+    EXPECT_EQ(names, c.sorted) << c.locale;
+    std::vector<std::string> byKeys(c.sorted.rbegin(), c.sorted.rend());
+    std::sort(byKeys.begin(), byKeys.end(), [&](const std::string& a, const std::string& b) {
+      return platform.CollationKey(a) < platform.CollationKey(b);
+    });
+    EXPECT_EQ(byKeys, c.sorted) << c.locale;
+  }
+}
+
+TEST(PosixText, OtherProgramsTextIsReadInTheLocalesCodeSet) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::string hikaku = "\xE6\xAF\x94\xE8\xBC\x83";  // 比較 in UTF-8
+  struct Case {
+    const char* locale;
+    std::string bytes, shown;
+  } cases[] = {
+      {"ja_JP.eucJP", "\xC8\xE6\xB3\xD3: diff", hikaku + ": diff"},
+      {"ja_JP.eucJP", "a\xFF" "b", "a" + bad + "b"},  // no character of EUC-JP
+      {"ja_JP.eucJP", "x\xC8", "x" + bad},             // a character cut off at the end
+      {"ja_JP.UTF-8", hikaku + "\xC8\xE6", hikaku + bad + bad},
+      {"C", "plain \xFF", "plain " + bad},
+      {"C.UTF-8", hikaku, hikaku},
+  };
+  for (const auto& c : cases) {
+    posixtest::ScopedLocale locale(c.locale);
+    if (!locale.Available()) {
+      ADD_FAILURE() << c.locale << " cannot be made here (is the locales package installed?)";
+      continue;
+    }
+    auto platform = MakePlatform();
+    EXPECT_EQ(platform.CommandOutputText(c.bytes), c.shown) << c.locale << ": " << c.bytes;
+  }
+}
+
+TEST(PosixText, SystemErrorTextsInTheUsersLanguageAreUtf8) {
+  posixtest::ScopedLocale locale("ja_JP.eucJP");
+  ASSERT_TRUE(locale.Available()) << "ja_JP.eucJP cannot be made here";
+  posixtest::ScopedEnv language("LANGUAGE", std::nullopt);
+  // As in the program, whose toolkit takes the user's locale for the whole process.
+  const std::string old = ::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(::setlocale(LC_ALL, ""), nullptr);
+  const std::string inCodeSet = std::strerror(ENOENT);
+  const std::string shown = posix::LocaleTextToUtf8(inCodeSet);
+  ::setlocale(LC_ALL, old.c_str());
+  EXPECT_NE(inCodeSet, shown);  // the text was EUC-JP
+  EXPECT_NE(shown.find("\xE3\x81\x9D\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xAA"),
+            std::string::npos)  // "そのような"
+      << shown;
+}
+
+TEST(PosixText, CollationLocaleNames) {
+  struct Case {
+    const char* localeName;
+    const char* collation;
+  } cases[] = {{"C", ""},           {"POSIX", ""},         {"C.UTF-8", ""},      {"", ""},
+               {"ja_JP.UTF-8", "ja_JP"}, {"ja_JP.eucJP", "ja_JP"}, {"de_DE@euro", "de_DE"},
+               {"sv_SE.utf8", "sv_SE"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(posix::CollationLocaleName(c.localeName), c.collation) << c.localeName;
 }
 
 TEST(PosixText, LocalTimeAddsTheOffsetInForceNow) {

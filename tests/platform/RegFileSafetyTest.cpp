@@ -132,18 +132,18 @@ TEST_F(RegFileSafety, WhatIsNoRegularFileOrTooLargeIsNeitherReadNorReplaced) {
   };
   const Case cases[] = {
       {"a named pipe without a writer",
-       [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); }, "named pipe"},
+       [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); }, "名前付きパイプ"},
       {"a link to a device that never ends",
-       [&] { ASSERT_EQ(::symlink("/dev/zero", File().c_str()), 0); }, "device"},
+       [&] { ASSERT_EQ(::symlink("/dev/zero", File().c_str()), 0); }, "デバイス"},
       {"a link to the null device", [&] { ASSERT_EQ(::symlink("/dev/null", File().c_str()), 0); },
-       "device"},
-      {"a folder", [&] { ASSERT_EQ(::mkdir(File().c_str(), 0700), 0); }, "folder"},
+       "デバイス"},
+      {"a folder", [&] { ASSERT_EQ(::mkdir(File().c_str(), 0700), 0); }, "フォルダ"},
       {"a file larger than any settings",
        [&] {
          WriteBytes(File(), kOld);
          ASSERT_EQ(::truncate(File().c_str(), kRegFileSizeLimit + 1), 0);  // sparse
        },
-       "larger than 16 MiB"},
+       "16 MiB より大きい"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -387,7 +387,7 @@ TEST_F(SettingsFile, TheStartSaysWhatBecameOfASettingsFileItCouldNotUse) {
   loaded = Load();
   EXPECT_THAT(loaded.Notice, HasSubstr("終了時にも書き換えません"));
   EXPECT_THAT(loaded.Notice, HasSubstr(File().string()));
-  EXPECT_THAT(loaded.Notice, HasSubstr("named pipe"));
+  EXPECT_THAT(loaded.Notice, HasSubstr("名前付きパイプ"));
   EXPECT_TRUE(fs::is_fifo(File()));
 }
 
