@@ -15,7 +15,7 @@ packages=(
   libblkid-dev
   e2fsprogs util-linux mount fuse3 exfat-fuse exfatprogs fusefat dosfstools ntfs-3g
   sshfs openssh-server openssh-client
-  lintian hyperfine rsync
+  lintian hyperfine rsync libfuse3-dev
 )
 
 missing=()
