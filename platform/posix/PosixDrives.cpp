@@ -105,8 +105,10 @@ std::vector<MountInfoLine> ParseMountInfo(const std::string& text) {
     MountInfoLine mount;
     const std::string device(fields[2]);
     if (std::sscanf(device.c_str(), "%u:%u", &mount.Major, &mount.Minor) != 2) continue;
+    mount.Root = DecodeOctalEscapes(fields[3]);
     mount.MountPoint = DecodeOctalEscapes(fields[4]);
     mount.FsType = std::string(fields[separator + 1]);
+    if (separator + 2 < fields.size()) mount.Source = DecodeOctalEscapes(fields[separator + 2]);
     mounts.push_back(std::move(mount));
   }
   return mounts;
@@ -165,8 +167,12 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
   return !flag.empty() && flag[0] == '1';
 }
 
+std::vector<MountInfoLine> ReadMountTable() {
+  return ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+}
+
 std::vector<DriveEntry> SystemDriveTable() {
-  return DriveTableFromMounts(ParseMountInfo(ReadSmallFile("/proc/self/mountinfo")),
+  return DriveTableFromMounts(ReadMountTable(),
                               CurrentUserName(), [](unsigned major, unsigned minor) {
                                 return SysfsBlockDeviceIsRemovable(major, minor, "/sys");
                               });

@@ -31,12 +31,17 @@ struct DriveEntry {
 struct MountInfoLine {
   unsigned Major = 0;
   unsigned Minor = 0;
+  std::string Root;        // the folder of the file system that is mounted ("/" for all of it)
   std::string MountPoint;  // octal escapes decoded
   std::string FsType;
+  std::string Source;      // the device or share ("/dev/sdb1", "server:/x"), escapes decoded
+  bool operator==(const MountInfoLine&) const = default;
 };
 
 // The lines of a mountinfo text, in order; lines that cannot be read are left out.
 std::vector<MountInfoLine> ParseMountInfo(const std::string& text);
+// The mount table of this process, from /proc/self/mountinfo.
+std::vector<MountInfoLine> ReadMountTable();
 
 // Tells whether the block device major:minor sits on a removable disk.
 using RemovableQuery = std::function<bool(unsigned major, unsigned minor)>;

@@ -110,8 +110,12 @@ TEST(PosixDrives, MountInfoLinesAreRead) {
   EXPECT_EQ(mounts[2].MountPoint, "/media/anna/My Stick");
   EXPECT_EQ(mounts[2].FsType, "vfat");
   EXPECT_EQ(mounts[2].Minor, 17u);
+  EXPECT_EQ(mounts[2].Source, "/dev/sdb1");
+  EXPECT_EQ(mounts[2].Root, "/");
   EXPECT_EQ(mounts[3].MountPoint, "/mnt/back\\slash\ttab");
   EXPECT_EQ(mounts[3].FsType, "nfs4");
+  EXPECT_EQ(mounts[3].Source, "server:/x");
+  EXPECT_EQ(mounts[3].Root, "/sub");
   EXPECT_EQ(mounts[4].MountPoint, "/mnt/no\\escape");
 }
 
