@@ -191,8 +191,8 @@ class PosixPlatform : public Platform {
   // The drive of a drive path when that drive is a volume of its own.
   const DriveEntry* VolumeDriveOf(const std::string& drivePath) const;
   // Whether the folder open at `dirFd` is on the volume of the drive of `drivePath`: the
-  // volume is still mounted at the drive's folder from its device, and the folder is on it (or
-  // on a volume mounted inside it). Any folder is, on a drive that is no volume of its own.
+  // drive's volume (by its identity) is still mounted at the drive's folder, and the folder is
+  // on it (or on a volume mounted inside it). Any folder is, on a drive that is no volume of its own.
   bool DirectoryOnDriveVolume(const std::string& drivePath, int dirFd) const;
   // Whether the drive's folder is still the root of the device its volume was mounted from.
   bool DriveRootInPlace(const DriveEntry& drive) const;

@@ -142,7 +142,8 @@ bool PosixPlatform::DirectoryOnDriveVolume(const std::string& drivePath, int dir
   struct stat st;
   if (::fstat(dirFd, &st) != 0) return false;
   const std::vector<MountInfoLine> mounts = ReadMountTable();
-  if (!MountAt(mounts, drive->HostFolder)) return false;
+  const MountInfoLine* at = MountAt(mounts, drive->HostFolder);
+  if (!at || !IdentityMatches(*drive, *at)) return false;
   for (const auto& mount : mounts)
     if (mount.Major == ::major(st.st_dev) && mount.Minor == ::minor(st.st_dev) &&
         FolderHolds(drive->HostFolder, mount.MountPoint))
