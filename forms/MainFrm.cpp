@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -123,6 +124,17 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
   paneWatch_ = new PaneWatch(
       platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsAgain(); },
       this);
+  mountWatch_ = platform_.CreateMountWatch();
+  if (const int fd = mountWatch_->WaitDescriptor(); fd >= 0) {
+    auto* notifier = new QSocketNotifier(
+        fd, mountWatch_->WakesByPriority() ? QSocketNotifier::Exception : QSocketNotifier::Read,
+        this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { MountsChanged(); });
+  }
+  drivesRetry_ = new QTimer(this);
+  drivesRetry_->setSingleShot(true);
+  drivesRetry_->setInterval(PaneWatch::kBusyRetryMs);
+  connect(drivesRetry_, &QTimer::timeout, this, [this] { FollowDrives(); });
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); },
           Qt::DirectConnection);
   qApp->installEventFilter(this);
@@ -539,7 +551,29 @@ void TfrmMain::FormCreate(QObject*) {
   ListView2->SetViewStyle(vsSmallIcon);
   ToolButton2->setChecked(true);
   ToolButton7->setChecked(true);
+  shownDrives_[0] = shownDrives_[1] = PresentDrives(platform_);
   SetEnabled(true);
+}
+
+void TfrmMain::MountsChanged() {
+  if (!mountWatch_->TakeChanges()) return;
+  drivesPending_ = true;
+  FollowDrives();
+}
+
+void TfrmMain::FollowDrives() {
+  if (!drivesPending_) return;
+  // A command, a menu or a dialog may hold paths and nodes of the drives: they change after it.
+  if (closed_) return;
+  if (Busy()) {
+    drivesRetry_->start();
+    return;
+  }
+  drivesPending_ = false;
+  if (!platform_.RefreshDrives()) return;
+  FollowDriveList(platform_, TreeView1->Items(), ImageList1, shownDrives_[0]);
+  FollowDriveList(platform_, TreeView2->Items(), ImageList2, shownDrives_[1]);
+  ReadListsAgain();
 }
 
 void TfrmMain::FormClose(QObject*) {

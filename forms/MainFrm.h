@@ -21,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "settings/Settings.h"
+#include "tree/DriveRoots.h"
 #include "tree/FolderTree.h"
 #include "tree/TreeNodes.h"
 
@@ -34,6 +35,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QTimer;
 
 namespace tandrel {
 
@@ -110,6 +112,12 @@ class TfrmMain : public QMainWindow {
   // lists must not change under it.
   bool Busy() const;
   PaneWatch* Watcher() const { return paneWatch_; }
+  // The mount table changed: once the window is free, the drive list is read again, each tree
+  // gains the nodes of volumes mounted since and keeps those of volumes gone, and both lists are
+  // read again (a list whose volume has gone is empty).
+  void MountsChanged();
+  // Whether a change of the mount table waits for the window to be free.
+  bool DrivesPending() const { return drivesPending_; }
 
   // --- folders in step ------------------------------------------------------------------------
   // After every marking, each folder entry of both lists learns, in the background, whether its
@@ -316,6 +324,11 @@ class TfrmMain : public QMainWindow {
   std::optional<QMargins> normalFrame_;  // the frame normalOuter_ was taken or placed with
   bool watchingExposure_ = false;
   PaneWatch* paneWatch_ = nullptr;
+  void FollowDrives();
+  std::unique_ptr<MountWatch> mountWatch_;
+  std::array<ShownDrives, 2> shownDrives_;
+  bool drivesPending_ = false;
+  QTimer* drivesRetry_ = nullptr;  // runs only while a change waits for a busy window
   int commandDepth_ = 0;  // commands of the file menu running (they may open dialogs)
   bool closed_ = false;
   bool sessionEnding_ = false;  // the session asked for the data

@@ -20,6 +20,21 @@ bool TargetIsNewerNow(Platform& platform, const std::string& source, const std::
 
 }  // namespace
 
+std::string VolumeFailureCause(DriveVolume volume, const std::string& folder) {
+  const std::string drive = folder.substr(0, 2);
+  switch (volume) {
+    case DriveVolume::Present:
+      return {};
+    case DriveVolume::NoDrive:
+      return "コピー先のドライブ " + drive + " がありません．";
+    case DriveVolume::Gone:
+      return "コピー先のドライブ " + drive + " のボリュームが取り外されています．";
+    case DriveVolume::Replaced:
+      return "コピー先のドライブ " + drive + " には別のボリュームがつながっています．";
+  }
+  return {};
+}
+
 const std::string& NamesakeName(const TListItem& file, const ListItems& other) {
   if (file.Namesake >= 0 && static_cast<std::size_t>(file.Namesake) < other.Count()) {
     const TListItem& namesake = other[static_cast<std::size_t>(file.Namesake)];
@@ -68,21 +83,36 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
   if (olderOverNewer && messages.MessageBox(kOverwriteNewerQuestion, MB_OKCANCEL) == IDCANCEL)
     return;
 
-  if (toTrashFirst && platform.GetDriveType(target.substr(0, 3)) != DRIVE_FIXED) {
+  // The type is that of the file system the target is on, wherever it is mounted.
+  if (toTrashFirst && platform.GetDriveTypeOfPath(target) != DRIVE_FIXED) {
     messages.MessageBox(kNotFixedDriveMessage, MB_OK);
     return;
   }
-  // The whole copy is made first, so that a copy that cannot be made, or that the user stops,
-  // sends nothing to the trash; then the old file goes to the trash, and the copy takes its
-  // place.
-  MadeCopy made = maker.Make(platform, source, target);
-  if (made.copy && toTrashFirst && !platform.MoveToRecycleBin(made.copy->ReplacedPath())) {
-    made.copy.reset();  // removes the temporary copy
-    messages.MessageBox(kTrashFailedMessage, MB_OK);
-    return;
+  // A letter names one volume: a folder whose volume has gone (its empty mount point is left
+  // on the disk below) or been replaced by another gets nothing.
+  const std::string& targetFolder = outward ? farFolder : nearFolder;
+  std::string cause = VolumeFailureCause(platform.CheckDriveVolume(targetFolder), targetFolder);
+  bool copied = false;
+  bool stopped = false;
+  if (cause.empty()) {
+    // The whole copy is made first, so that a copy that cannot be made, or that the user
+    // stops, sends nothing to the trash; then the old file goes to the trash, and the copy
+    // takes its place.
+    MadeCopy made = maker.Make(platform, source, target);
+    if (made.copy && toTrashFirst && !platform.MoveToRecycleBin(made.copy->ReplacedPath())) {
+      made.copy.reset();  // removes the temporary copy
+      messages.MessageBox(kTrashFailedMessage, MB_OK);
+      return;
+    }
+    copied = made.copy && made.copy->Commit();
+    stopped = made.stopped;
+    if (!copied && !stopped)
+      cause = VolumeFailureCause(platform.CheckDriveVolume(targetFolder), targetFolder);
   }
-  const bool copied = made.copy && made.copy->Commit();
-  if (!copied && !made.stopped) messages.MessageBox(kCopyFailedMessage, MB_OK);
+  if (!copied && !stopped)
+    messages.MessageBox(cause.empty() ? std::string(kCopyFailedMessage)
+                                      : std::string(kCopyFailedMessage) + "\n" + cause,
+                        MB_OK);
 
   FillFileList(platform, panes.folder1, panes.list1);
   FillFileList(platform, panes.folder2, panes.list2);

@@ -26,6 +26,10 @@ inline constexpr const char* kCopyFailedMessage = "コピーに失敗しまし�
 inline constexpr const char* kNoFolderMessage =
     "フォルダが選ばれていないため，コピーできません．";
 
+// The second line of the copy failure when the target folder is not on the volume that its
+// drive letter names (see DriveVolume); empty when it is.
+std::string VolumeFailureCause(DriveVolume volume, const std::string& folder);
+
 // The two panes as the command sees them: the upper pane is 1, the lower pane 2. Each current
 // folder is the bytes kept with its status panel (empty while the pane has none).
 struct PanePair {

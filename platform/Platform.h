@@ -93,6 +93,27 @@ enum class ReadResult { Ok, CannotOpen, NoMemory };
 
 class RegistryStore;
 
+// Whether a folder is on the volume that its drive letter names.
+enum class DriveVolume {
+  Present,   // the drive's volume is mounted and holds the folder
+  NoDrive,   // the letter names no drive (its volume is not mounted)
+  Gone,      // the volume has gone from its place: the folder is on the disk below it
+  Replaced,  // another volume is mounted in the volume's place
+};
+
+// Tells when the system's mount table changes: a volume mounted or unmounted.
+class MountWatch {
+ public:
+  virtual ~MountWatch() = default;
+  // A descriptor that becomes readable, or reports a priority event (POLLPRI) where
+  // WakesByPriority says so, while a change waits to be taken; -1 when this watch never
+  // reports anything.
+  virtual int WaitDescriptor() const = 0;
+  virtual bool WakesByPriority() const = 0;
+  // Takes the changes waiting, without blocking; true when there were any.
+  virtual bool TakeChanges() = 0;
+};
+
 // Tells when entries of some folders change: added, removed, renamed, written to, or given new
 // attributes, and when a watched folder itself goes away.
 class FolderWatch {
@@ -136,6 +157,24 @@ class Platform {
   virtual unsigned GetDriveType(const std::string& root) = 0;
   // The system folder's full path, on the system drive (for example C:\usr\lib).
   virtual std::string GetSystemDirectory() = 0;
+  // The type of the drive that holds the file or folder at `path` (a drive path), as the file
+  // system it is on has it: a share or a stick mounted inside a folder of a fixed drive has
+  // its own type. The drive letter's type where nothing else is known.
+  virtual unsigned GetDriveTypeOfPath(const std::string& path) {
+    return path.size() < 3 ? unsigned{DRIVE_NO_ROOT_DIR} : GetDriveType(path.substr(0, 3));
+  }
+  // Whether the folder at `path` (a drive path) is still on the volume its drive letter names.
+  virtual DriveVolume CheckDriveVolume(const std::string& path) {
+    return path.size() >= 3 && GetDriveType(path.substr(0, 3)) != DRIVE_NO_ROOT_DIR
+               ? DriveVolume::Present
+               : DriveVolume::NoDrive;
+  }
+  // Reads the drive list again after the mount table changed: volumes mounted since get their
+  // letters, volumes gone lose their drives. Returns whether the list or a drive's type
+  // changed. Not to be called while another call of this interface runs.
+  virtual bool RefreshDrives() { return false; }
+  // A new watch of the mount table. Never null.
+  virtual std::unique_ptr<MountWatch> CreateMountWatch() = 0;
 
   // --- time ----------------------------------------------------------------------------------
   // Universal to local file time with the offset from UTC in force now.

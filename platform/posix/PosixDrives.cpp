@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <set>
 #include <string_view>
 
+#include "platform/posix/DriveLetters.h"
+#include "platform/posix/MountOfPath.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/VolumeIdentity.h"
 
 namespace tandrel {
 
@@ -105,8 +110,10 @@ std::vector<MountInfoLine> ParseMountInfo(const std::string& text) {
     MountInfoLine mount;
     const std::string device(fields[2]);
     if (std::sscanf(device.c_str(), "%u:%u", &mount.Major, &mount.Minor) != 2) continue;
+    mount.Root = DecodeOctalEscapes(fields[3]);
     mount.MountPoint = DecodeOctalEscapes(fields[4]);
     mount.FsType = std::string(fields[separator + 1]);
+    if (separator + 2 < fields.size()) mount.Source = DecodeOctalEscapes(fields[separator + 2]);
     mounts.push_back(std::move(mount));
   }
   return mounts;
@@ -126,25 +133,48 @@ unsigned DriveTypeOfFsType(const std::string& fsType) {
 
 std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
                                              const std::string& userName,
-                                             const RemovableQuery& isRemovable) {
-  std::vector<DriveEntry> table{{'C', "/", DRIVE_FIXED}};
-  char next = 'D';
+                                             const RemovableQuery& isRemovable,
+                                             const IdentityQuery& identityOf,
+                                             const LetterQuery& lettersFor) {
+  // The volumes in mount-table order; a later mount on the same folder hides the earlier one
+  // and takes its place.
+  std::vector<DriveEntry> volumes;
   for (const auto& mount : mounts) {
     if (!IsDriveMountPoint(mount.MountPoint, userName)) continue;
-    unsigned type = DriveTypeOfFsType(mount.FsType);
-    if (type == DRIVE_FIXED && mount.Major != 0 && isRemovable &&
-        isRemovable(mount.Major, mount.Minor))
-      type = DRIVE_REMOVABLE;
-    bool seen = false;
-    for (auto& drive : table) {
-      if (drive.HostFolder == mount.MountPoint) {
-        drive.Type = type;  // a later mount on the same folder hides the earlier one
-        seen = true;
-      }
-    }
-    if (seen || next > 'Z') continue;
-    table.push_back({next++, mount.MountPoint, type});
+    DriveEntry volume{'\0', mount.MountPoint, DriveTypeOfMount(mount, isRemovable)};
+    volume.Identity = identityOf ? identityOf(mount) : "mount point " + mount.MountPoint;
+    volume.Major = mount.Major;
+    volume.Minor = mount.Minor;
+    const auto same = std::find_if(volumes.begin(), volumes.end(), [&](const DriveEntry& v) {
+      return v.HostFolder == mount.MountPoint;
+    });
+    if (same != volumes.end())
+      *same = std::move(volume);
+    else
+      volumes.push_back(std::move(volume));
   }
+  // One volume mounted at two folders is two drives: the second is known by its folder too.
+  std::vector<std::string> identities;
+  for (auto& volume : volumes) {
+    if (std::find(identities.begin(), identities.end(), volume.Identity) != identities.end())
+      volume.Identity += " at " + volume.HostFolder;
+    identities.push_back(volume.Identity);
+  }
+  std::vector<char> letters;
+  if (lettersFor) {
+    letters = lettersFor(identities);
+  } else {
+    std::vector<RememberedLetter> none;
+    letters = AssignLetters(identities, none, 0);
+  }
+  std::vector<DriveEntry> table{{'C', "/", DRIVE_FIXED}};
+  for (std::size_t i = 0; i < volumes.size() && i < letters.size(); ++i) {
+    if (!letters[i]) continue;
+    volumes[i].Letter = letters[i];
+    table.push_back(std::move(volumes[i]));
+  }
+  std::sort(table.begin(), table.end(),
+            [](const DriveEntry& a, const DriveEntry& b) { return a.Letter < b.Letter; });
   return table;
 }
 
@@ -165,11 +195,21 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
   return !flag.empty() && flag[0] == '1';
 }
 
+std::vector<MountInfoLine> ReadMountTable() {
+  return ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+}
+
 std::vector<DriveEntry> SystemDriveTable() {
-  return DriveTableFromMounts(ParseMountInfo(ReadSmallFile("/proc/self/mountinfo")),
-                              CurrentUserName(), [](unsigned major, unsigned minor) {
-                                return SysfsBlockDeviceIsRemovable(major, minor, "/sys");
-                              });
+  const auto isRemovable = [](unsigned major, unsigned minor) {
+    return SysfsBlockDeviceIsRemovable(major, minor, "/sys");
+  };
+  const auto identityOf = [](const MountInfoLine& mount) { return VolumeIdentity(mount); };
+  const auto lettersFor = [](const std::vector<std::string>& identities) {
+    return AssignLettersInFile(DriveLettersFilePath(UserConfigHome()), identities,
+                               static_cast<std::int64_t>(std::time(nullptr)));
+  };
+  return DriveTableFromMounts(ReadMountTable(), CurrentUserName(), isRemovable, identityOf,
+                              lettersFor);
 }
 
 }  // namespace tandrel

@@ -236,7 +236,8 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   std::string folder, name;
   posix::SplitHostPath(*replaced, folder, name);
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
+  if (dirFd < 0 || !DirectoryOnDriveVolume(*replacedPath, dirFd)) {
+    if (dirFd >= 0) ::close(dirFd);
     ::close(in);
     return nullptr;
   }

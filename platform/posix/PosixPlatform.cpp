@@ -21,21 +21,11 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() : PosixPlatform(SystemDriveTable()) {}
+PosixPlatform::PosixPlatform() : PosixPlatform(SystemDriveTable()) { systemDrives_ = true; }
 
 PosixPlatform::PosixPlatform(std::vector<DriveEntry> drives, std::string systemDirectory)
     : systemDirectory_(std::move(systemDirectory)) {
-  for (auto& drive : drives) {
-    drive.Letter = UpperLetter(drive.Letter);
-    if (!IsLetter(drive.Letter) || drive.HostFolder.empty() || drive.HostFolder[0] != '/')
-      continue;
-    while (drive.HostFolder.size() > 1 && drive.HostFolder.back() == '/')
-      drive.HostFolder.pop_back();
-    if (FindDrive(drive.Letter)) continue;
-    drives_.push_back(std::move(drive));
-  }
-  std::sort(drives_.begin(), drives_.end(),
-            [](const DriveEntry& a, const DriveEntry& b) { return a.Letter < b.Letter; });
+  SetDrives(std::move(drives));
   collator_ = posix::OpenUserCollator();
 }
 
@@ -44,6 +34,27 @@ PosixPlatform::~PosixPlatform() { posix::CloseCollator(collator_); }
 std::unique_ptr<Platform> CreatePosixPlatform() { return std::make_unique<PosixPlatform>(); }
 
 // --- drives and paths ---------------------------------------------------------------------
+
+bool PosixPlatform::SetDrives(std::vector<DriveEntry> drives) {
+  std::vector<DriveEntry> table;
+  for (auto& drive : drives) {
+    drive.Letter = UpperLetter(drive.Letter);
+    if (!IsLetter(drive.Letter) || drive.HostFolder.empty() || drive.HostFolder[0] != '/')
+      continue;
+    while (drive.HostFolder.size() > 1 && drive.HostFolder.back() == '/')
+      drive.HostFolder.pop_back();
+    const bool taken = std::any_of(table.begin(), table.end(),
+                                   [&](const DriveEntry& d) { return d.Letter == drive.Letter; });
+    if (!taken) table.push_back(std::move(drive));
+  }
+  std::sort(table.begin(), table.end(),
+            [](const DriveEntry& a, const DriveEntry& b) { return a.Letter < b.Letter; });
+  if (table == drives_) return false;
+  drives_ = std::move(table);
+  return true;
+}
+
+bool PosixPlatform::RefreshDrives() { return systemDrives_ && SetDrives(SystemDriveTable()); }
 
 const DriveEntry* PosixPlatform::FindDrive(char letter) const {
   letter = UpperLetter(letter);

@@ -21,11 +21,19 @@ struct UCollator;  // ICU
 namespace tandrel {
 
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
-// without a trailing slash except for "/") and its DRIVE_* type.
+// without a trailing slash except for "/") and its DRIVE_* type. A drive that is a volume of
+// its own also carries the volume's identity and the device it was mounted from; a drive
+// without an identity (C:, the tables of tests) is any folder at its place.
 struct DriveEntry {
+  DriveEntry() = default;
+  DriveEntry(char letter, std::string hostFolder, unsigned type = DRIVE_FIXED)
+      : Letter(letter), HostFolder(std::move(hostFolder)), Type(type) {}
   char Letter = 'C';
   std::string HostFolder;
   unsigned Type = DRIVE_FIXED;
+  std::string Identity;
+  unsigned Major = 0;
+  unsigned Minor = 0;
   bool operator==(const DriveEntry&) const = default;
 };
 
@@ -33,22 +41,36 @@ struct DriveEntry {
 struct MountInfoLine {
   unsigned Major = 0;
   unsigned Minor = 0;
+  std::string Root;        // the folder of the file system that is mounted ("/" for all of it)
   std::string MountPoint;  // octal escapes decoded
   std::string FsType;
+  std::string Source;      // the device or share ("/dev/sdb1", "server:/x"), escapes decoded
+  bool operator==(const MountInfoLine&) const = default;
 };
 
 // The lines of a mountinfo text, in order; lines that cannot be read are left out.
 std::vector<MountInfoLine> ParseMountInfo(const std::string& text);
+// The mount table of this process, from /proc/self/mountinfo.
+std::vector<MountInfoLine> ReadMountTable();
 
 // Tells whether the block device major:minor sits on a removable disk.
 using RemovableQuery = std::function<bool(unsigned major, unsigned minor)>;
 
+// The identity of a mounted volume (see VolumeIdentity.h).
+using IdentityQuery = std::function<std::string(const MountInfoLine& mount)>;
+// The letters of the volumes with these identities, in order ('\0' for none).
+using LetterQuery = std::function<std::vector<char>(const std::vector<std::string>& identities)>;
+
 // The drive table of a mount table: C: is "/", then every mount whose mount point is a folder
-// directly in /mnt or /media, or in /media/<user> or /run/media/<user>, in mount-table order,
-// from D: up to Z:.
+// directly in /mnt or /media, or in /media/<user> or /run/media/<user> (the last mount on a
+// folder), each with the letter `lettersFor` gives its identity, in letter order. Without
+// `identityOf` a volume is known by its mount point; without `lettersFor` the volumes take
+// the letters from D: to Z: in mount-table order.
 std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
                                              const std::string& userName,
-                                             const RemovableQuery& isRemovable);
+                                             const RemovableQuery& isRemovable,
+                                             const IdentityQuery& identityOf = {},
+                                             const LetterQuery& lettersFor = {});
 
 // The drive type of a file system type ("tmpfs", "nfs4", ...), before the removable check:
 // DRIVE_RAMDISK, DRIVE_CDROM, DRIVE_REMOTE or DRIVE_FIXED.
@@ -58,7 +80,8 @@ unsigned DriveTypeOfFsType(const std::string& fsType);
 // the system's is "/sys".
 bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::string& sysRoot);
 
-// The drive table of this machine, from /proc/self/mountinfo.
+// The drive table of this machine, from /proc/self/mountinfo, each volume with the letter it
+// keeps (remembered in the letters file beside the settings file).
 std::vector<DriveEntry> SystemDriveTable();
 
 // How a search reads the details (kind, size, last write) of a folder's entries: one at a
@@ -101,6 +124,11 @@ class PosixPlatform : public Platform {
   std::vector<std::string> GetLogicalDriveStrings() override;
   unsigned GetDriveType(const std::string& root) override;
   std::string GetSystemDirectory() override;
+  unsigned GetDriveTypeOfPath(const std::string& path) override;
+  DriveVolume CheckDriveVolume(const std::string& path) override;
+  // Only a platform made with the drives of this machine follows its mount table.
+  bool RefreshDrives() override;
+  std::unique_ptr<MountWatch> CreateMountWatch() override;
 
   FileTime FileTimeToLocalFileTime(FileTime utc) override;
 
@@ -140,6 +168,9 @@ class PosixPlatform : public Platform {
   std::optional<std::string> DrivePath(const std::string& hostPath) const;
 
   const std::vector<DriveEntry>& Drives() const { return drives_; }
+  // Takes this table in place of the drives the platform has (the same rules as the
+  // constructor's); returns whether anything changed.
+  bool SetDrives(std::vector<DriveEntry> drives);
 
   // --- folders named on the command line -----------------------------------------------------
   struct FolderArgument {
@@ -166,8 +197,17 @@ class PosixPlatform : public Platform {
   std::unique_ptr<FileSearch> StartSearch(const std::string& pattern, std::uint32_t attr,
                                           bool foldersOnly);
   const DriveEntry* FindDrive(char letter) const;
+  // The drive of a drive path when that drive is a volume of its own.
+  const DriveEntry* VolumeDriveOf(const std::string& drivePath) const;
+  // Whether the folder open at `dirFd` is on the volume of the drive of `drivePath`: the
+  // drive's volume (by its identity) is still mounted at the drive's folder, and the folder is
+  // on it (or on a volume mounted inside it). Any folder is, on a drive that is no volume of its own.
+  bool DirectoryOnDriveVolume(const std::string& drivePath, int dirFd) const;
+  // Whether the drive's folder is still the root of the device its volume was mounted from.
+  bool DriveRootInPlace(const DriveEntry& drive) const;
 
   std::vector<DriveEntry> drives_;
+  bool systemDrives_ = false;  // the drives are this machine's, and follow its mount table
   std::string systemDirectory_;
   SearchDetails searchDetails_ = SearchDetails::Auto;
   std::shared_ptr<const SearchFaults> searchFaults_;

@@ -315,6 +315,9 @@ std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& patter
   if (last == "*.*" || last == "*") last.clear();
   const auto folder = HostPath(pattern.substr(0, slash + 1));
   if (!folder) return nullptr;
+  // A volume that has gone leaves its empty mount point behind: that is not the drive's folder.
+  if (const DriveEntry* drive = VolumeDriveOf(pattern); drive && !DriveRootInPlace(*drive))
+    return nullptr;
   const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);

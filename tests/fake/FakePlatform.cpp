@@ -1,6 +1,8 @@
 #include "tests/fake/FakePlatform.h"
 
 #include <iconv.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,7 +118,10 @@ FakePlatform::~FakePlatform() = default;
 
 void FakePlatform::AddDrive(char letter, unsigned type) {
   letter = UpperLetter(letter);
-  RemoveDrive(letter);
+  drives_.erase(std::remove_if(drives_.begin(), drives_.end(),
+                               [&](const Drive& d) { return d.letter == letter; }),
+                drives_.end());
+  DrivesChanged();
   auto root = std::make_unique<Entry>();
   root->attr = faDirectory;
   drives_.push_back(Drive{letter, type, std::move(root)});
@@ -126,9 +131,67 @@ void FakePlatform::AddDrive(char letter, unsigned type) {
 
 void FakePlatform::RemoveDrive(char letter) {
   letter = UpperLetter(letter);
+  const std::size_t before = drives_.size();
   drives_.erase(std::remove_if(drives_.begin(), drives_.end(),
                                [&](const Drive& d) { return d.letter == letter; }),
                 drives_.end());
+  if (drives_.size() != before) DrivesChanged();
+}
+
+void FakePlatform::UnplugDrive(char letter) {
+  letter = UpperLetter(letter);
+  for (auto it = drives_.begin(); it != drives_.end(); ++it) {
+    if (it->letter != letter) continue;
+    unplugged_.push_back(std::move(*it));
+    drives_.erase(it);
+    DrivesChanged();
+    return;
+  }
+}
+
+void FakePlatform::PlugDrive(char letter) {
+  letter = UpperLetter(letter);
+  for (auto it = unplugged_.begin(); it != unplugged_.end(); ++it) {
+    if (it->letter != letter) continue;
+    drives_.push_back(std::move(*it));
+    unplugged_.erase(it);
+    std::sort(drives_.begin(), drives_.end(),
+              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    DrivesChanged();
+    return;
+  }
+}
+
+void FakePlatform::DrivesChanged() {
+  drivesChanged_ = true;
+  const std::uint64_t one = 1;
+  for (int fd : *mountWatchFds_) (void)!::write(fd, &one, sizeof one);
+}
+
+bool FakePlatform::RefreshDrives() {
+  const bool changed = drivesChanged_;
+  drivesChanged_ = false;
+  return changed;
+}
+
+unsigned FakePlatform::GetDriveTypeOfPath(const std::string& path) {
+  const std::string upper = path.empty() ? path : std::string(1, UpperLetter(path[0])) + path.substr(1);
+  std::size_t longest = 0;
+  unsigned type = path.size() < 3 ? unsigned{DRIVE_NO_ROOT_DIR} : GetDriveType(path.substr(0, 3));
+  if (type == DRIVE_NO_ROOT_DIR) return type;
+  for (const auto& [folder, folderType] : mountedFolders) {
+    if (folder.size() > longest && (upper + "\\").compare(0, folder.size(), folder) == 0) {
+      longest = folder.size();
+      type = folderType;
+    }
+  }
+  return type;
+}
+
+DriveVolume FakePlatform::CheckDriveVolume(const std::string& path) {
+  if (path.size() < 3 || !FindDrive(path[0])) return DriveVolume::NoDrive;
+  const auto it = driveVolumes.find(UpperLetter(path[0]));
+  return it == driveVolumes.end() ? DriveVolume::Present : it->second;
 }
 
 FakePlatform::Drive* FakePlatform::FindDrive(char letter) const {
@@ -507,6 +570,40 @@ class FakeFolderWatch : public FolderWatch {
 
 std::unique_ptr<FolderWatch> FakePlatform::CreateFolderWatch() {
   return std::make_unique<FakeFolderWatch>(watchedFolders);
+}
+
+namespace {
+
+// Readable while a change of the drive list waits to be taken.
+class FakeMountWatch : public MountWatch {
+ public:
+  explicit FakeMountWatch(std::shared_ptr<std::vector<int>> fds)
+      : fds_(std::move(fds)), fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (fd_ >= 0) fds_->push_back(fd_);
+  }
+  ~FakeMountWatch() override {
+    if (fd_ < 0) return;
+    fds_->erase(std::remove(fds_->begin(), fds_->end(), fd_), fds_->end());
+    ::close(fd_);
+  }
+  FakeMountWatch(const FakeMountWatch&) = delete;
+  FakeMountWatch& operator=(const FakeMountWatch&) = delete;
+  int WaitDescriptor() const override { return fd_; }
+  bool WakesByPriority() const override { return false; }
+  bool TakeChanges() override {
+    std::uint64_t count = 0;
+    return fd_ >= 0 && ::read(fd_, &count, sizeof count) == sizeof count && count > 0;
+  }
+
+ private:
+  std::shared_ptr<std::vector<int>> fds_;
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<MountWatch> FakePlatform::CreateMountWatch() {
+  return std::make_unique<FakeMountWatch>(mountWatchFds_);
 }
 
 int FakeMessageBox::MessageBox(const std::string& text, unsigned type) {

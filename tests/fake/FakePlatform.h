@@ -57,6 +57,11 @@ class FakePlatform : public Platform {
   // --- building the disk ---------------------------------------------------------------------
   void AddDrive(char letter, unsigned type = DRIVE_FIXED);
   void RemoveDrive(char letter);
+  // A drive's volume unplugged: the drive is gone from the list, its files are kept aside.
+  // Plugging it in again brings it back under its letter with its files. Both tell every
+  // mount watch, as adding and removing a drive do.
+  void UnplugDrive(char letter);
+  void PlugDrive(char letter);
   // Paths are drive paths such as "C:\A\B"; missing parent folders are made (attributes 0x10).
   Entry& AddFolder(const std::string& path, std::uint32_t attr = faDirectory, FileTime time = 0);
   Entry& AddFile(const std::string& path, std::int64_t size = 0, FileTime time = 0,
@@ -77,6 +82,10 @@ class FakePlatform : public Platform {
   // Runs at the start of every search, with its pattern.
   std::function<void(const std::string& pattern)> onSearch;
 
+  // File systems mounted inside folders of drives: the drive path of the folder (ending with a
+  // backslash) and the drive type of what is mounted there.
+  std::map<std::string, unsigned> mountedFolders;
+
   // --- failures on demand --------------------------------------------------------------------
   std::set<std::string> failingSearches;  // folder paths (ending with a backslash)
   bool failCopy = false;    // no copy can be prepared
@@ -88,6 +97,8 @@ class FakePlatform : public Platform {
   bool removeOutputOnCompare = false;  // the command leaves no output file behind
   std::optional<ReadResult> forcedReadResult;
   bool failRegistrySave = false;
+  // What CheckDriveVolume says of a drive's folders, in place of Present.
+  std::map<char, DriveVolume> driveVolumes;
 
   // --- records -------------------------------------------------------------------------------
   std::vector<std::string> searches;  // patterns, in order
@@ -112,6 +123,12 @@ class FakePlatform : public Platform {
   std::vector<std::string> GetLogicalDriveStrings() override;
   unsigned GetDriveType(const std::string& root) override;
   std::string GetSystemDirectory() override { return systemDirectory_; }
+  unsigned GetDriveTypeOfPath(const std::string& path) override;
+  DriveVolume CheckDriveVolume(const std::string& path) override;
+  // True once after the drive list changed.
+  bool RefreshDrives() override;
+  // Reports every change of the drive list made after it was created.
+  std::unique_ptr<MountWatch> CreateMountWatch() override;
   FileTime FileTimeToLocalFileTime(FileTime utc) override;
   std::string AnsiUpperCase(const std::string& text) override;
   int lstrcmpA(const std::string& a, const std::string& b) override;
@@ -148,9 +165,13 @@ class FakePlatform : public Platform {
   // Splits a drive path into its drive and components; false when it names no drive.
   bool Split(const std::string& path, Drive*& drive, std::vector<std::string>& components) const;
   Entry* ParentOf(const std::string& path, std::string& leaf) const;
+  void DrivesChanged();
   std::unique_ptr<Entry> Detach(const std::string& path);
 
   std::vector<Drive> drives_;
+  std::vector<Drive> unplugged_;
+  bool drivesChanged_ = false;
+  std::shared_ptr<std::vector<int>> mountWatchFds_ = std::make_shared<std::vector<int>>();
   CodePage codePage_ = CodePage::Utf8;
   std::string systemDirectory_ = "C:\\WINDOWS\\SYSTEM";
   std::int64_t localOffsetSeconds_ = 0;

@@ -110,8 +110,12 @@ TEST(PosixDrives, MountInfoLinesAreRead) {
   EXPECT_EQ(mounts[2].MountPoint, "/media/anna/My Stick");
   EXPECT_EQ(mounts[2].FsType, "vfat");
   EXPECT_EQ(mounts[2].Minor, 17u);
+  EXPECT_EQ(mounts[2].Source, "/dev/sdb1");
+  EXPECT_EQ(mounts[2].Root, "/");
   EXPECT_EQ(mounts[3].MountPoint, "/mnt/back\\slash\ttab");
   EXPECT_EQ(mounts[3].FsType, "nfs4");
+  EXPECT_EQ(mounts[3].Source, "server:/x");
+  EXPECT_EQ(mounts[3].Root, "/sub");
   EXPECT_EQ(mounts[4].MountPoint, "/mnt/no\\escape");
 }
 
@@ -128,9 +132,17 @@ TEST(PosixDrives, DriveTableTakesMountsBelowMntAndMedia) {
       "37 29 8:3 / /mnt/deep/er rw - ext4 /dev/sda3 rw\n"      // not directly in /mnt
       "38 29 0:43 / /mnt/host rw - fuse.sshfs me@host: rw\n"
       "39 29 0:44 / /mnt/ram rw - ext4 /dev/sda4 rw\n";       // mounted over /mnt/ram
-  const auto table = DriveTableFromMounts(
+  auto table = DriveTableFromMounts(
       ParseMountInfo(text), "anna",
       [](unsigned major, unsigned minor) { return major == 8 && minor == 17; });
+  // Each volume is known by its mount point here, and carries the device it was mounted from.
+  ASSERT_EQ(table.size(), 7u);
+  EXPECT_EQ(table[0].Identity, "");
+  EXPECT_EQ(table[3].Identity, "mount point /media/anna/STICK");
+  EXPECT_EQ(table[3].Major, 8u);
+  EXPECT_EQ(table[3].Minor, 17u);
+  EXPECT_EQ(table[1].Minor, 44u);  // the mount on top
+  for (auto& drive : table) drive = DriveEntry(drive.Letter, drive.HostFolder, drive.Type);
   const std::vector<DriveEntry> expected = {
       {'C', "/", DRIVE_FIXED},
       {'D', "/mnt/ram", DRIVE_FIXED},
