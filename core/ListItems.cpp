@@ -2,8 +2,9 @@
 
 namespace tandrel {
 
-void ListItems::Assign(std::vector<TListItem>&& items) {
+void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep) {
   items_ = std::move(items);
+  timeStep_ = timeStep;
   selected_ = -1;
   if (observer_) observer_->ListReset();
 }

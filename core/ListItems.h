@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileTime.h"
+
 namespace tandrel {
 
 enum EntryKind : int { ekFolder = 0, ekFile = 1 };
@@ -28,6 +30,7 @@ struct TListItem {
   // Commands build the other folder's path from that entry's own name, which on a file system
   // that tells case apart may differ from this one's.
   int Namesake = -1;
+  FileTime Time = 0;  // last write, universal time, as the time text shows it (files only)
 };
 
 class ListItems {
@@ -47,13 +50,18 @@ class ListItems {
   const std::vector<TListItem>& Items() const { return items_; }
 
   // Replaces every entry (they must already be in list order); the selection is cleared.
-  void Assign(std::vector<TListItem>&& items);
+  // `timeStep` is the step in which the listed folder's file system keeps last-write times
+  // (0: to the second or finer).
+  void Assign(std::vector<TListItem>&& items, FileTime timeStep = 0);
   void Clear() { Assign({}); }
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
   void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
   void SetNamesake(std::size_t i, int other) { items_[i].Namesake = other; }
   void NotifyMarksChanged();
+
+  // The step of last-write times of the folder the entries came from.
+  FileTime TimeStep() const { return timeStep_; }
 
   // Index of the selected entry, or -1.
   int Selected() const { return selected_; }
@@ -65,6 +73,7 @@ class ListItems {
  private:
   std::vector<TListItem> items_;
   int selected_ = -1;
+  FileTime timeStep_ = 0;
   Observer* observer_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/RegFileStore.h"
+#include "platform/posix/CopyFailureLog.h"
 #include "platform/posix/HostNames.h"
 
 namespace tandrel {
@@ -23,7 +24,8 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 PosixPlatform::PosixPlatform() : PosixPlatform(SystemDriveTable()) {}
 
 PosixPlatform::PosixPlatform(std::vector<DriveEntry> drives, std::string systemDirectory)
-    : systemDirectory_(std::move(systemDirectory)) {
+    : systemDirectory_(std::move(systemDirectory)),
+      copyFailures_(std::make_unique<posix::CopyFailureLog>()) {
   for (auto& drive : drives) {
     drive.Letter = UpperLetter(drive.Letter);
     if (!IsLetter(drive.Letter) || drive.HostFolder.empty() || drive.HostFolder[0] != '/')

@@ -18,6 +18,10 @@
 
 namespace tandrel {
 
+namespace posix {
+class CopyFailureLog;
+}
+
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
 // without a trailing slash except for "/") and its DRIVE_* type.
 struct DriveEntry {
@@ -105,9 +109,11 @@ class PosixPlatform : public Platform {
   std::string DisplayText(const std::string& bytes) override;
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  FileTime WriteTimeStep(const std::string& path) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
                                             const std::string& target,
                                             const CopyProgress& progress) override;
+  CopyFailure LastCopyFailure() override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override;
@@ -162,6 +168,7 @@ class PosixPlatform : public Platform {
   std::string systemDirectory_;
   SearchDetails searchDetails_ = SearchDetails::Auto;
   std::shared_ptr<const SearchFaults> searchFaults_;
+  std::unique_ptr<posix::CopyFailureLog> copyFailures_;
 
   // Offset from UTC, refreshed at most once a second.
   std::int64_t utcOffsetSeconds_ = 0;

@@ -10,6 +10,10 @@
 
 namespace tandrel {
 
+// The message of a copy refused because the file to be replaced may not be written.
+inline const std::string kReadOnlyTargetMessage =
+    std::string(kCopyFailedMessage) + "\nコピー先のファイルは書き込みが許されていません．";
+
 class OpsFixture : public ::testing::Test {
  protected:
   static constexpr std::int64_t kNoon = 1700000000;
