@@ -119,7 +119,7 @@ TEST_F(LinuxFileRulesTest, AReadOnlyTargetIsNotReplacedEvenWhereTheFolderAllowsI
   Refill();
   Select(list1_, "ro.txt");
   M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
-  EXPECT_EQ(messages_.shown, Shown(kReadOnlyTargetMessage));
+  EXPECT_EQ(messages_.shown, Shown(kReadOnlyTargetMessage.c_str()));
   EXPECT_EQ(ReadBytes(Low("ro.txt")), "kept");
   EXPECT_EQ(FolderNames(drive_ + "/low"), Names{"ro.txt"});
   EXPECT_EQ(MarkOf(list2_, "ro.txt"), cmOlder);  // both lists were read again

@@ -6,13 +6,11 @@
 #include "core/FileList.h"
 #include "core/Marking.h"
 #include "ops/CopyCommand.h"
+#include "tests/ops/CopyMessages.h"
 #include "tests/fake/FakePlatform.h"
 
 namespace tandrel {
 
-// The message of a copy refused because the file to be replaced may not be written.
-inline const std::string kReadOnlyTargetMessage =
-    std::string(kCopyFailedMessage) + "\nコピー先のファイルは書き込みが許されていません．";
 
 class OpsFixture : public ::testing::Test {
  protected:
