@@ -3,8 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace tandrel::posix {
+
+bool HasWindowsForbiddenCharacter(const std::string& name) {
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos)
+      return true;
+  return false;
+}
 
 CopyFailureCause CauseOfError(int error, const std::string& folder, bool nameOperation) {
   switch (error) {

@@ -31,4 +31,8 @@ class CopyFailureLog {
 // "invalid argument" means that the file system refuses the name.
 CopyFailureCause CauseOfError(int error, const std::string& folder, bool nameOperation);
 
+// Whether a name holds a character that Windows file systems do not take in a name (control
+// characters and " * / : < > ? \ |).
+bool HasWindowsForbiddenCharacter(const std::string& name);
+
 }  // namespace tandrel::posix

@@ -195,14 +195,30 @@ class ContentsCopy {
   bool readFailed_ = false;
 };
 
+// Sets the last write of the named file `name` once more and checks that it holds, to within
+// the 2-second step of FAT. False (errno set) when it cannot be set or does not hold.
+bool TimeKept(int dirFd, const std::string& name, const struct timespec& lastWrite) {
+  const struct timespec times[2] = {lastWrite, lastWrite};
+  if (::utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  struct stat st;
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const long long apart = static_cast<long long>(st.st_mtim.tv_sec) - lastWrite.tv_sec;
+  if (apart > -3 && apart < 3) return true;
+  errno = EIO;
+  return false;
+}
+
 // A copy written beside the file it replaces: into an unnamed file where the file system has
 // them (it gets a name only once it is whole and on the disk, so a copy that is killed leaves
 // nothing behind), else into a hidden temporary file.
 class PosixPreparedCopy : public PreparedCopy {
  public:
   PosixPreparedCopy(int dirFd, std::string folder, std::string name, std::string tempName,
-                    int unnamedFd, std::string replacedPath, posix::CopyFailureLog& log)
-      : dirFd_(dirFd),
+                    int unnamedFd, const struct timespec& lastWrite, std::string replacedPath,
+                    posix::CopyFailureLog& log)
+      : named_(unnamedFd < 0),
+        lastWrite_(lastWrite),
+        dirFd_(dirFd),
         folder_(std::move(folder)),
         name_(std::move(name)),
         tempName_(std::move(tempName)),
@@ -256,6 +272,9 @@ class PosixPreparedCopy : public PreparedCopy {
       return Failed(errno, true);
     tempName_.clear();
     ::fsync(dirFd_);
+    // Some drivers (fusefat) stamp the time of the rename on the file: the copy keeps the
+    // source's time, or the marks would call it newer.
+    if (named_ && !TimeKept(dirFd_, name_, lastWrite_)) return Failed(errno, false);
     return true;
   }
 
@@ -303,6 +322,8 @@ class PosixPreparedCopy : public PreparedCopy {
     return false;
   }
 
+  bool named_;  // written into a named temporary file
+  struct timespec lastWrite_;
   int dirFd_;
   std::string folder_;  // host path of the folder
   std::string name_;
@@ -471,6 +492,10 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     const int error = errno;
     ::close(dirFd);
     ::close(in);
+    // Drivers of Windows file systems refuse a name with a character Windows forbids in
+    // their own ways ("operation not permitted", "no such file").
+    if ((error == EPERM || error == ENOENT || error == EINVAL) && posix::HasWindowsForbiddenCharacter(name))
+      return fail(CopyFailure{CopyFailureCause::NameRefused});
     return failWith(error, folder, true);
   }
 
@@ -507,6 +532,12 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     failure.cause = posix::CauseOfError(errno, folder, false);
     ok = false;
   }
+  // Some drivers (fusefat) stamp the time of the last write when the file is closed: the time
+  // is set once more by name, and must then be there (within the file system's step).
+  if (ok && !unnamed && !TimeKept(dirFd, tempName, times[1])) {
+    failure.cause = posix::CauseOfError(errno, folder, false);
+    ok = false;
+  }
   ::close(in);
   if (!ok) {
     if (unnamed) ::close(out);
@@ -516,7 +547,7 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   }
   return std::make_unique<PosixPreparedCopy>(dirFd, std::move(folder), std::move(name),
                                              std::move(tempName), unnamed ? out : -1,
-                                             *replacedPath, *copyFailures_);
+                                             st.st_mtim, *replacedPath, *copyFailures_);
 }
 
 CopyFailure PosixPlatform::LastCopyFailure() { return copyFailures_->Get(); }
