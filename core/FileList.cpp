@@ -257,6 +257,7 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   found_.clear();
   order_.clear();
   folders_ = 0;
+  timeStep_ = platform.WriteTimeStep(folder);
   const std::unique_ptr<FileSearch> search = platform.FindFirst(folder + "*.*", faAnyFile);
   if (!search) return false;
   SearchRec rec;
@@ -377,7 +378,7 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
                   : std::string(sizeText, PutSizeText(f.size, sizeText)),
         unknown ? std::string(kUnreadableTimeText)
                 : std::string(timeText, offset.Format(f.time, timeText)),
-        folder ? ekFolder : ekFile, cmNone);
+        folder ? ekFolder : ekFile, cmNone, -1, folder || unknown ? FileTime{0} : f.time);
   }
   names_ = {};
   found_ = {};
@@ -390,7 +391,8 @@ void FillFileList(Platform& platform, const std::string& folder, ListItems& item
   FolderListing listing;
   // An empty folder text names no folder of this program (it would be the working folder).
   if (!folder.empty() && listing.Read(platform, folder)) listing.Sort(platform);
-  items.Assign(listing.TakeEntries(platform));
+  const FileTime timeStep = listing.TimeStep();
+  items.Assign(listing.TakeEntries(platform), timeStep);
 }
 
 }  // namespace tandrel

@@ -52,6 +52,9 @@ class FolderListing {
   std::vector<TListItem> TakeEntries(Platform& platform);
 
   std::size_t Count() const { return found_.size(); }
+  // The step in which the folder's file system keeps last-write times (0: exact), as Read
+  // found it; for ListItems::Assign.
+  FileTime TimeStep() const { return timeStep_; }
 
  private:
   struct Found {
@@ -65,6 +68,7 @@ class FolderListing {
   std::vector<Found> found_;
   std::size_t folders_ = 0;  // how many of found_ are folders
   std::vector<std::uint32_t> order_;  // positions in found_, in list order once sorted
+  FileTime timeStep_ = 0;
 };
 
 // Replaces the whole list with the entries of `folder`, in list order, with one reset

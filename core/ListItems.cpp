@@ -2,9 +2,10 @@
 
 namespace tandrel {
 
-void ListItems::Assign(std::vector<TListItem>&& items) {
+void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep) {
   items_ = std::move(items);
   steps_.clear();
+  timeStep_ = timeStep;
   selected_ = -1;
   if (observer_) observer_->ListReset();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/FolderStep.h"
+#include "platform/FileTime.h"
 
 namespace tandrel {
 
@@ -30,6 +31,7 @@ struct TListItem {
   // Commands build the other folder's path from that entry's own name, which on a file system
   // that tells case apart may differ from this one's.
   int Namesake = -1;
+  FileTime Time = 0;  // last write, universal time, as the time text shows it (files only)
 };
 
 class ListItems {
@@ -51,7 +53,9 @@ class ListItems {
   const std::vector<TListItem>& Items() const { return items_; }
 
   // Replaces every entry (they must already be in list order); the selection is cleared.
-  void Assign(std::vector<TListItem>&& items);
+  // `timeStep` is the step in which the listed folder's file system keeps last-write times
+  // (0: to the second or finer).
+  void Assign(std::vector<TListItem>&& items, FileTime timeStep = 0);
   void Clear() { Assign({}); }
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
@@ -68,6 +72,9 @@ class ListItems {
   void SetStep(std::size_t i, FolderStep step);
   void NotifyStepsChanged(std::size_t first, std::size_t last);
 
+  // The step of last-write times of the folder the entries came from.
+  FileTime TimeStep() const { return timeStep_; }
+
   // Index of the selected entry, or -1.
   int Selected() const { return selected_; }
   void SetSelected(int index);
@@ -79,6 +86,7 @@ class ListItems {
   std::vector<TListItem> items_;
   std::vector<FolderStep> steps_;  // empty until the first state is set
   int selected_ = -1;
+  FileTime timeStep_ = 0;
   Observer* observer_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/FileList.h"
+#include "core/WriteTimes.h"
 
 namespace tandrel {
 
@@ -13,13 +14,6 @@ namespace {
 unsigned Fold(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 'a' && b <= 'z' ? b - 0x20u : b;
-}
-
-// Time texts all have one form with the digits in the same places, so their byte order is
-// their order as times, and the same as the locale's comparison of them.
-int CompareTimeTexts(const std::string& upper, const std::string& lower) {
-  const int c = upper.compare(lower);
-  return (c > 0) - (c < 0);
 }
 
 // The files of a list in the order of the name comparison. The list order upper-cases with
@@ -45,7 +39,10 @@ std::vector<std::uint32_t> WalkOrder(const ListItems& items) {
 
 class Walk {
  public:
-  Walk(ListItems& upper, ListItems& lower) : upper_(upper), lower_(lower) {}
+  Walk(ListItems& upper, ListItems& lower)
+      : upper_(upper),
+        lower_(lower),
+        tolerance_(PairTolerance(upper.TimeStep(), lower.TimeStep())) {}
 
   void Run() {
     const std::vector<std::uint32_t> u = WalkOrder(upper_);
@@ -99,7 +96,7 @@ class Walk {
       lower_.SetImageIndex(j, cmNone);
       return;
     }
-    switch (CompareTimeTexts(upperTime, lowerTime)) {
+    switch (CompareWriteTimes(upper_[i].Time, upperTime, lower_[j].Time, lowerTime, tolerance_)) {
       case -1:
         upper_.SetImageIndex(i, cmOlder);
         lower_.SetImageIndex(j, cmNewer);
@@ -143,6 +140,7 @@ class Walk {
 
   ListItems& upper_;
   ListItems& lower_;
+  FileTime tolerance_;  // two times less than this apart are the same (0: the texts decide)
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace tandrel {
 int CompareNames(const std::string& upper, const std::string& lower);
 
 // Gives every file of both lists its mark in one merge walk: cmSame, cmNewer, cmOlder by the
-// time texts of the namesakes, cmNoNamesake without one, and records each file's namesake.
+// time texts of the namesakes (where either folder's file system keeps times in steps, times
+// less than a step apart are the same; see CompareWriteTimes), cmNoNamesake without one, and records each file's namesake.
 // Where one folder holds several names that compare equal, a name with the very same bytes on
 // the other side is its namesake first. A file whose details (or whose namesake's) could not be
 // read gets no verdict (cmNone). Folders keep their marks. Each list is notified once; two

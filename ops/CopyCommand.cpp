@@ -2,20 +2,35 @@
 
 #include "core/FileList.h"
 #include "core/Marking.h"
+#include "core/WriteTimes.h"
+#include "ops/CopyFailureText.h"
 
 namespace tandrel {
 
 namespace {
 
 // Whether the target, as it is on disk now, is newer than the source, the way the marks
-// compare (time texts in local time). A target whose details cannot be read may be newer.
-// Only a target that exists can be lost, so a missing one never is.
-bool TargetIsNewerNow(Platform& platform, const std::string& source, const std::string& target) {
+// compare (time texts in local time, with the time step of the two file systems). A target
+// whose details cannot be read may be newer. Only a target that exists can be lost, so a
+// missing one never is. `checked` is set to the target as it was read, for the copy to
+// replace only that file; it stays unset (false) when nothing could be read of it.
+bool TargetIsNewerNow(Platform& platform, const std::string& source, const std::string& target,
+                      CheckedTarget& checked, bool& readable) {
   SearchRec targetDetails, sourceDetails;
+  readable = true;
   if (!platform.GetFileDetails(target, targetDetails)) return false;
+  if (targetDetails.DetailsUnknown) {
+    readable = false;
+    return true;
+  }
+  checked = CheckedTarget{true, targetDetails.Size, targetDetails.Time};
   if (!platform.GetFileDetails(source, sourceDetails)) return false;  // the copy will fail
-  if (targetDetails.DetailsUnknown || sourceDetails.DetailsUnknown) return true;
-  return TimeText(platform, targetDetails.Time) > TimeText(platform, sourceDetails.Time);
+  if (sourceDetails.DetailsUnknown) return true;
+  const FileTime tolerance =
+      PairTolerance(platform.WriteTimeStep(source), platform.WriteTimeStep(target));
+  return CompareWriteTimes(targetDetails.Time, TimeText(platform, targetDetails.Time),
+                           sourceDetails.Time, TimeText(platform, sourceDetails.Time),
+                           tolerance) > 0;
 }
 
 }  // namespace
@@ -78,8 +93,10 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
 
   // The mark is as old as the last listing: the files as they are now may also say that an
   // older file would replace a newer one.
-  const bool olderOverNewer = (outward ? mark == cmOlder : mark == cmNewer) ||
-                              TargetIsNewerNow(platform, source, target);
+  CheckedTarget checked;
+  bool targetReadable = true;
+  const bool newerNow = TargetIsNewerNow(platform, source, target, checked, targetReadable);
+  const bool olderOverNewer = (outward ? mark == cmOlder : mark == cmNewer) || newerNow;
   if (olderOverNewer && messages.MessageBox(kOverwriteNewerQuestion, MB_OKCANCEL) == IDCANCEL)
     return;
 
@@ -99,6 +116,10 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
     // stops, sends nothing to the trash; then the old file goes to the trash, and the copy
     // takes its place.
     MadeCopy made = maker.Make(platform, source, target);
+    // The plain copy replaces only the file that was checked: a network file system's server
+    // may have changed it meanwhile. (The trash commands keep whatever is there, whole, in the
+    // trash.)
+    if (made.copy && !toTrashFirst && targetReadable) made.copy->SetCheckedTarget(checked);
     if (made.copy && toTrashFirst && !platform.MoveToRecycleBin(made.copy->ReplacedPath())) {
       made.copy.reset();  // removes the temporary copy
       messages.MessageBox(kTrashFailedMessage, MB_OK);
@@ -110,7 +131,7 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
       cause = VolumeFailureCause(platform.CheckDriveVolume(targetFolder), targetFolder);
   }
   if (!copied && !stopped)
-    messages.MessageBox(cause.empty() ? std::string(kCopyFailedMessage)
+    messages.MessageBox(cause.empty() ? CopyFailedText(platform.LastCopyFailure())
                                       : std::string(kCopyFailedMessage) + "\n" + cause,
                         MB_OK);
 

@@ -63,16 +63,47 @@ class FileSearch {
   virtual bool FindNext(SearchRec& rec) = 0;
 };
 
+// The file a copy is about to replace, as the check before the overwrite read it.
+struct CheckedTarget {
+  bool exists = false;
+  std::int64_t size = 0;
+  FileTime time = 0;  // last write, universal time
+};
+
+// Why a copy failed, as far as the layer can tell.
+enum class CopyFailureCause {
+  Unknown,
+  NoSpace,             // the target's file system has too little room (see CopyFailure)
+  ReadOnlyFileSystem,  // the target's file system may not be written
+  NameRefused,         // the target's file system does not take the name
+  DriveGone,           // the drive of a file is no longer there
+  TargetNotWritable,   // the file to be replaced may not be written by this user
+  TargetChanged,       // the file to be replaced changed after it was checked
+};
+
+struct CopyFailure {
+  CopyFailureCause cause = CopyFailureCause::Unknown;
+  // For NoSpace: the bytes the copy needs beside what is on the disk now, and the bytes free
+  // (the old file stays until the copy is whole, so both must fit at once).
+  std::uint64_t needed = 0;
+  std::uint64_t available = 0;
+};
+
 // A complete copy of a file, written into a temporary file beside its target and not yet in
 // its place. Destroying it before Commit removes the temporary file.
 class PreparedCopy {
  public:
   virtual ~PreparedCopy() = default;
+  // The file to be replaced as it was checked before the copy was asked for. Commit then
+  // replaces only that file: it refuses (TargetChanged) when the file has since changed, gone
+  // or, where none was, appeared. Without this call Commit does not compare.
+  virtual void SetCheckedTarget(const CheckedTarget& checked) { (void)checked; }
   // The drive path of the file the copy replaces (where a link leads, for a target that is a
   // link); it need not exist.
   virtual const std::string& ReplacedPath() const = 0;
   // Renames the copy over the replaced file in one step. Refuses (false) when a file is there
-  // with the read-only attribute, or one of another kind; the temporary file is then removed.
+  // with the read-only attribute, one that this user (root aside) may not write, or one of
+  // another kind; the temporary file is then removed.
   virtual bool Commit() = 0;
 };
 
@@ -197,11 +228,14 @@ class Platform {
 
   // --- files ---------------------------------------------------------------------------------
   // The details of one file or folder as a search would give them (the name is left empty);
-  // a link is described by what it points to. False when there is nothing at `path`.
+  // a link is described by what it points to. False when there is nothing at `path`. Read
+  // fresh from the file system, past any cache of a network file system's details.
   virtual bool GetFileDetails(const std::string& path, SearchRec& details) = 0;
-  // Writes a whole copy of `source` (contents, permission bits, modification time) into a new
-  // temporary file beside the file that `target` names, without touching the target; nullptr
-  // when that cannot be done. A target that is a link is not replaced: the file it points to
+  // Writes a whole copy of `source` (contents and modification time; permission bits and
+  // owner where the file system keeps them) into a new temporary file beside the file that
+  // `target` names, without touching the target; nullptr when that cannot be done. Where the
+  // file system folds the case of names and `target` reaches a file under another name, that
+  // file is the one replaced, and it keeps its name. A target that is a link is not replaced: the file it points to
   // is. A source that changes size while it is read gives no copy. `progress` (when set) is
   // told of the bytes written; when it answers false the copy stops, its temporary file is
   // removed and the result is nullptr. The call may run on a thread of its own, apart from
@@ -209,6 +243,15 @@ class Platform {
   virtual std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
                                                     const std::string& target,
                                                     const CopyProgress& progress) = 0;
+  // The step in which the file system holding `path` keeps last-write times, in file-time
+  // ticks: 2 seconds on the FAT family, 0 where times are kept to the second or finer (or
+  // nothing is known of the file system).
+  virtual FileTime WriteTimeStep(const std::string& path) {
+    (void)path;
+    return 0;
+  }
+  // Why the newest failed PrepareCopy or Commit failed (of any thread).
+  virtual CopyFailure LastCopyFailure() { return {}; }
   // PrepareCopy, then Commit: on failure the old target is intact and no temporary file remains.
   bool CopyFile(const std::string& source, const std::string& target) {
     const std::unique_ptr<PreparedCopy> copy = PrepareCopy(source, target, {});

@@ -16,12 +16,13 @@ int StatxAt(int dirFd, const char* name, int flags, int fail, struct statx& sx) 
 
 }  // namespace
 
-unsigned DetailsMask() { return STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME; }
+unsigned DetailsMask() { return STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME; }
 
 void SettleDetails(EntrySlot& slot, int error, const struct statx& sx) {
   if (error == 0) {
     slot.outcome = DetailsOutcome::Found;
     slot.mode = sx.stx_mode;
+    slot.uid = sx.stx_uid;
     slot.size = static_cast<std::int64_t>(sx.stx_size);
     slot.seconds = sx.stx_mtime.tv_sec;
     slot.nanoseconds = sx.stx_mtime.tv_nsec;

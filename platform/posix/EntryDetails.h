@@ -27,6 +27,7 @@ struct EntrySlot {
   int failFollow = 0;    // error number that the read through a link gives instead (0: none)
   int failNoFollow = 0;  // the same for the read of the link itself
   std::uint32_t mode = 0;
+  std::uint32_t uid = 0;
   std::int64_t size = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
@@ -48,7 +49,7 @@ void ReadDetailsNow(int dirFd, const char* name, EntrySlot& slot);
 // Sets the outcome of a slot from the error number of its last read (0: `sx` holds it).
 void SettleDetails(EntrySlot& slot, int error, const struct statx& sx);
 
-// What the system is asked for: the kind, permission bits, size and last write.
+// What the system is asked for: the kind, permission bits, owner, size and last write.
 unsigned DetailsMask();
 
 // Reads the details of a batch's entries side by side. Start hands the batch over; Finish

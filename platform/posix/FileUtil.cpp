@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/Utf8.h"
@@ -27,11 +31,56 @@ void CloseKeepErrno(int fd) {
   errno = saved;
 }
 
-int CreateHiddenTempBeside(int dirFd, const std::string& name, std::string& tempName) {
-  static constexpr char kMarker[] = ".tdl-";
-  constexpr std::size_t kSuffix = 6;
+namespace {
+
+constexpr char kTempMarker[] = ".tdl-";
+constexpr std::size_t kTempSuffix = 6;
+
+}  // namespace
+
+bool IsHiddenTempName(const char* name) {
+  const std::size_t length = std::strlen(name);
+  constexpr std::size_t kMarker = sizeof kTempMarker - 1;
+  // "." + at least one byte of the name + marker + suffix.
+  if (name[0] != '.' || length < 2 + kMarker + kTempSuffix) return false;
+  const char* suffix = name + length - kTempSuffix;
+  if (std::memcmp(suffix - kMarker, kTempMarker, kMarker) != 0) return false;
+  for (std::size_t k = 0; k < kTempSuffix; ++k) {
+    const char c = suffix[k];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+bool IsStaleHiddenTemp(const char* name, unsigned mode, unsigned uid, long long lastWrite,
+                       long long now) {
+  return S_ISREG(mode) && uid == ::geteuid() && now - lastWrite >= kStaleTempSeconds &&
+         IsHiddenTempName(name);
+}
+
+void RemoveStaleHiddenTemps(int dirFd) {
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const long long now = static_cast<long long>(std::time(nullptr));
+  while (const struct dirent* entry = ::readdir(dir)) {
+    if (!IsHiddenTempName(entry->d_name)) continue;
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsStaleHiddenTemp(entry->d_name, st.st_mode, st.st_uid,
+                          static_cast<long long>(st.st_mtim.tv_sec), now))
+      ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::string HiddenTempName(const std::string& name) {
   constexpr std::size_t kMaxName = NAME_MAX;
-  const std::size_t room = kMaxName - 1 - (sizeof kMarker - 1) - kSuffix;
+  const std::size_t room = kMaxName - 1 - (sizeof kTempMarker - 1) - kTempSuffix;
   std::size_t keep = name.size();
   if (keep > room) {
     // Cut at a character boundary so that the hidden name is still readable text.
@@ -44,20 +93,26 @@ int CreateHiddenTempBeside(int dirFd, const std::string& name, std::string& temp
     }
   }
   // Built by appending: GCC 12 at -O3 takes the chained operator+ for an overlapping copy.
-  std::string stem;
-  stem.reserve(1 + keep + sizeof kMarker - 1);
-  stem.push_back('.');
-  stem.append(name, 0, keep);
-  stem.append(kMarker);
+  std::string tempName;
+  tempName.reserve(1 + keep + sizeof kTempMarker - 1 + kTempSuffix);
+  tempName.push_back('.');
+  tempName.append(name, 0, keep);
+  tempName.append(kTempMarker);
+  tempName.append(RandomSuffix(kTempSuffix));
+  return tempName;
+}
+
+int CreateHiddenTempBeside(int dirFd, const std::string& name, std::string& tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName.assign(stem);
-    tempName.append(RandomSuffix(kSuffix));
+    tempName = HiddenTempName(name);
     const int fd = ::openat(dirFd, tempName.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
+  const int saved = errno;
   tempName.clear();
+  errno = saved;
   return -1;
 }
 

@@ -14,6 +14,25 @@ namespace tandrel::posix {
 // descriptor (write only) and sets `tempName`, or -1 with errno set.
 int CreateHiddenTempBeside(int dirFd, const std::string& name, std::string& tempName);
 
+// A new name ".<name>.tdl-XXXXXX" (random letters and digits) for a temporary file beside
+// `name`, shortened when needed so that the whole stays a valid file name.
+std::string HiddenTempName(const std::string& name);
+
+// Whether a name has the form of CreateHiddenTempBeside's files.
+bool IsHiddenTempName(const char* name);
+
+// How long a temporary file of ours stays unchanged before it counts as left behind by a copy
+// that was killed or cut off (a running copy writes to it all the time).
+inline constexpr long kStaleTempSeconds = 15 * 60;
+
+// Whether an entry is a temporary file left behind by a copy of this user: our name form, a
+// plain file of the effective user, unchanged for kStaleTempSeconds at `now`.
+bool IsStaleHiddenTemp(const char* name, unsigned mode, unsigned uid, long long lastWrite,
+                       long long now);
+
+// Removes the temporary files left behind in the folder `dirFd` (see IsStaleHiddenTemp).
+void RemoveStaleHiddenTemps(int dirFd);
+
 // Writes all bytes, retrying short writes and EINTR; false with errno set on failure.
 bool WriteAll(int fd, const char* data, std::size_t size);
 

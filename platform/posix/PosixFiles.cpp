@@ -1,7 +1,10 @@
 // Files: atomic copies, the desktop's trash, deletion, temporary files, whole-file reads.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +16,12 @@
 #include <random>
 #include <vector>
 
+#include "platform/posix/CopyFailureLog.h"
+#include "platform/posix/FileSystemKind.h"
 #include "platform/posix/FileUtil.h"
+#include "platform/posix/FreshDetails.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/WindowsAttributes.h"
 
 namespace tandrel {
 
@@ -49,13 +56,47 @@ class ContentsCopy {
       if (!CopyRange(data, hole)) return false;
       offset = hole;
     }
-    return ::ftruncate(out_, size_) == 0;
+    return SetSize();
   }
+
+  // The error number of the call that failed the copy; 0 when it failed for another reason
+  // (the source changed, the user stopped it).
+  int Error() const { return error_; }
+  // Whether the failing call was a read of the source (else a write of the copy).
+  bool ReadFailed() const { return readFailed_; }
 
   // Tells that the copy is complete; false when the watcher stops it all the same.
   bool Finished() const { return Report(size_); }
 
  private:
+  // Gives the copy the source's size, also where the source ends in a hole. Some file systems
+  // refuse to set a size (fusefat): then the missing end is written as zeros.
+  bool SetSize() {
+    if (::ftruncate(out_, size_) == 0) return true;
+    const int refused = errno;
+    struct stat st;
+    if (::fstat(out_, &st) != 0) return Fail(errno, false);
+    if (st.st_size == size_) return true;
+    if (st.st_size > size_) return Fail(refused, false);
+    static constexpr char kZeros[65536] = {};
+    for (off_t at = st.st_size; at < size_;) {
+      const auto want = static_cast<std::size_t>(std::min<off_t>(size_ - at, sizeof kZeros));
+      const ssize_t w = ::pwrite(out_, kZeros, want, at);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno, false);
+      }
+      at += w;
+    }
+    return true;
+  }
+
+  bool Fail(int error, bool reading) {
+    error_ = error;
+    readFailed_ = reading;
+    return false;
+  }
+
   // Notes that the bytes up to `offset` are written: they are handed to the disk a piece at a
   // time, and the watcher is told once a piece has passed since the last report; false when it
   // says stop.
@@ -108,7 +149,7 @@ class ContentsCopy {
         kernelCopy_ = false;  // not between these two files: read and write instead
         break;
       }
-      return false;
+      return Fail(errno, errno == EIO);
     }
     return CopyRangeByReading(offset, end);
   }
@@ -122,7 +163,7 @@ class ContentsCopy {
       const ssize_t n = ::pread(in_, buffer_.data(), want, offset);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return false;
+        return Fail(errno, true);
       }
       if (n == 0) return false;  // the source got shorter meanwhile: no copy
       std::size_t done = 0;
@@ -131,7 +172,7 @@ class ContentsCopy {
                                    offset + static_cast<off_t>(done));
         if (w < 0) {
           if (errno == EINTR) continue;
-          return false;
+          return Fail(errno, false);
         }
         done += static_cast<std::size_t>(w);
       }
@@ -150,48 +191,148 @@ class ContentsCopy {
   off_t waited_ = 0;     // on the disk up to here
   bool kernelCopy_ = true;
   std::vector<char> buffer_;
+  int error_ = 0;
+  bool readFailed_ = false;
 };
 
-// A copy written into a hidden temporary file in the folder of the file it replaces.
+// Sets the last write of the named file `name` once more and checks that it holds, to within
+// the 2-second step of FAT. False (errno set) when it cannot be set or does not hold.
+bool TimeKept(int dirFd, const std::string& name, const struct timespec& lastWrite) {
+  const struct timespec times[2] = {lastWrite, lastWrite};
+  if (::utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  struct stat st;
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const long long apart = static_cast<long long>(st.st_mtim.tv_sec) - lastWrite.tv_sec;
+  if (apart > -3 && apart < 3) return true;
+  errno = EIO;
+  return false;
+}
+
+// A copy written beside the file it replaces: into an unnamed file where the file system has
+// them (it gets a name only once it is whole and on the disk, so a copy that is killed leaves
+// nothing behind), else into a hidden temporary file.
 class PosixPreparedCopy : public PreparedCopy {
  public:
-  PosixPreparedCopy(int dirFd, std::string name, std::string tempName, std::string replacedPath)
-      : dirFd_(dirFd),
+  PosixPreparedCopy(int dirFd, std::string folder, std::string name, std::string tempName,
+                    int unnamedFd, const struct timespec& lastWrite, std::string replacedPath,
+                    posix::CopyFailureLog& log)
+      : named_(unnamedFd < 0),
+        lastWrite_(lastWrite),
+        dirFd_(dirFd),
+        folder_(std::move(folder)),
         name_(std::move(name)),
         tempName_(std::move(tempName)),
-        replacedPath_(std::move(replacedPath)) {}
+        unnamedFd_(unnamedFd),
+        replacedPath_(std::move(replacedPath)),
+        log_(log) {}
   ~PosixPreparedCopy() override {
     if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    if (unnamedFd_ >= 0) ::close(unnamedFd_);
     ::close(dirFd_);
   }
   PosixPreparedCopy(const PosixPreparedCopy&) = delete;
   PosixPreparedCopy& operator=(const PosixPreparedCopy&) = delete;
 
   const std::string& ReplacedPath() const override { return replacedPath_; }
+  void SetCheckedTarget(const CheckedTarget& checked) override { checked_ = checked; }
 
   bool Commit() override {
-    if (tempName_.empty()) return false;
-    // The read-only attribute stops the replacement for every user, root too; and only a plain
-    // file is ever replaced (not a folder, not a link that appeared meanwhile).
-    struct stat existing;
-    const bool allowed = ::fstatat(dirFd_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0
-                             ? errno == ENOENT
-                             : S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) != 0;
-    const bool ok =
-        allowed && ::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) == 0;
-    if (ok)
-      ::fsync(dirFd_);
-    else
-      ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    if (done_) return false;
+    done_ = true;
+    const bool ok = Replace();
+    if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
     tempName_.clear();
+    if (unnamedFd_ >= 0) ::close(unnamedFd_);
+    unnamedFd_ = -1;
     return ok;
   }
 
  private:
+  bool Replace() {
+    if (unnamedFd_ >= 0 && !GiveName()) return Failed(errno, true);
+    // The file there now, read afresh right before the rename (a network file system's
+    // server may have changed it since it was checked).
+    struct statx existing;
+    const int error = posix::FreshDetails(dirFd_, name_.c_str(), AT_SYMLINK_NOFOLLOW, existing);
+    if (error != 0 && error != ENOENT) return Failed(error, false);
+    const bool exists = error == 0;
+    if (checked_ && !StillChecked(exists, existing)) return Refuse(CopyFailureCause::TargetChanged);
+    if (exists) {
+      // Only a plain file is ever replaced (not a folder, not a link that appeared meanwhile).
+      if (!S_ISREG(existing.stx_mode)) return Refuse(CopyFailureCause::Unknown);
+      // The read-only attribute stops the replacement for every user, root too.
+      if (!(existing.stx_mode & S_IWUSR) || WindowsReadOnly())
+        return Refuse(CopyFailureCause::TargetNotWritable);
+      // A user other than root replaces only a file that they may write: the rename needs only
+      // the folder's permission, and would take the file from its owner.
+      if (::geteuid() != 0 && ::faccessat(dirFd_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? Failed(errno, false) : Refuse(CopyFailureCause::TargetNotWritable);
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0)
+      return Failed(errno, true);
+    tempName_.clear();
+    ::fsync(dirFd_);
+    // Some drivers (fusefat) stamp the time of the rename on the file: the copy keeps the
+    // source's time, or the marks would call it newer.
+    if (named_ && !TimeKept(dirFd_, name_, lastWrite_)) return Failed(errno, false);
+    return true;
+  }
+
+  // Links the unnamed copy into the folder under a hidden name, for the rename.
+  bool GiveName() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      tempName_ = posix::HiddenTempName(name_);
+      if (::linkat(unnamedFd_, "", dirFd_, tempName_.c_str(), AT_EMPTY_PATH) == 0) return true;
+      if (errno == ENOENT || errno == EPERM) {
+        // Linking a descriptor itself is for privileged processes; its name in /proc serves
+        // every other.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", unnamedFd_);
+        if (::linkat(AT_FDCWD, self, dirFd_, tempName_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+          return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    const int saved = errno;
+    tempName_.clear();
+    errno = saved;
+    return false;
+  }
+
+  bool StillChecked(bool exists, const struct statx& now) const {
+    if (exists != checked_->exists) return false;
+    if (!exists) return true;
+    return static_cast<std::int64_t>(now.stx_size) == checked_->size &&
+           FileTimeFromUnix(now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec) == checked_->time;
+  }
+
+  bool WindowsReadOnly() const {
+    std::uint32_t attributes = 0;
+    return posix::ReadWindowsAttributes(folder_ + "/" + name_, attributes) ==
+               posix::WindowsAttributesRead::Read &&
+           (attributes & posix::kWindowsReadOnly) != 0;
+  }
+
+  bool Failed(int error, bool nameOperation) {
+    log_.Set(CopyFailure{posix::CauseOfError(error, folder_, nameOperation)});
+    return false;
+  }
+  bool Refuse(CopyFailureCause cause) {
+    log_.Set(CopyFailure{cause});
+    return false;
+  }
+
+  bool named_;  // written into a named temporary file
+  struct timespec lastWrite_;
   int dirFd_;
+  std::string folder_;  // host path of the folder
   std::string name_;
-  std::string tempName_;  // empty once renamed or removed
+  std::string tempName_;  // the named temporary file; empty while there is none
+  int unnamedFd_;         // the unnamed copy until it is named; -1 for none
   std::string replacedPath_;
+  posix::CopyFailureLog& log_;
+  std::optional<CheckedTarget> checked_;
+  bool done_ = false;
 };
 
 // The host path of the file a copy to `target` replaces: the target itself, or for a link the
@@ -212,34 +353,107 @@ bool SameStat(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Whether the file system of a folder may take a name in another case for one it holds (the
+// FAT family, exFAT, NTFS, shares, and whatever a FUSE driver serves).
+bool MayFoldCase(int dirFd) {
+  struct statfs fs;
+  if (::fstatfs(dirFd, &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4d44UL:      // FAT
+    case 0x2011BAB0UL:  // exFAT
+    case 0x7366746EUL:  // NTFS (ntfs3)
+    case 0x5346544EUL:  // NTFS
+    case 0x65735546UL:  // FUSE
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x517BUL:      // SMB
+    case 0x482BUL:      // HFS+
+    case 0x786F4256UL:  // VirtualBox shared folders
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The name under which the folder `dirFd` holds the file that `name` reached: `name` itself
+// unless the file system folded its case onto an entry of another name. The entry is known by
+// its upper-case form, or failing that as the one entry that is the very same file.
+std::string StoredName(int dirFd, const std::string& name, const struct stat& reached,
+                       const std::function<std::string(const std::string&)>& upper) {
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return name;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return name;
+  }
+  const std::string wanted = upper(name);
+  std::vector<std::string> byCase, byIdentity;
+  bool exact = false;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const char* entryName = entry->d_name;
+    if (name == entryName) {
+      exact = true;
+      break;
+    }
+    if (upper(entryName) == wanted) byCase.emplace_back(entryName);
+    struct stat st;
+    if (::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == reached.st_dev &&
+        st.st_ino == reached.st_ino)
+      byIdentity.emplace_back(entryName);
+  }
+  ::closedir(dir);
+  if (exact) return name;
+  if (byCase.size() == 1) return byCase.front();
+  if (byIdentity.size() == 1) return byIdentity.front();
+  return name;
+}
+
 }  // namespace
 
 std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& source,
                                                          const std::string& target,
                                                          const CopyProgress& progress) {
+  copyFailures_->Set({});
+  const auto fail = [this](CopyFailure failure) -> std::unique_ptr<PreparedCopy> {
+    copyFailures_->Set(failure);
+    return nullptr;
+  };
+  const auto failWith = [&fail](int error, const std::string& folder, bool nameOperation) {
+    return fail(CopyFailure{posix::CauseOfError(error, folder, nameOperation)});
+  };
   const auto from = HostPath(source);
   const auto to = HostPath(target);
-  if (!from || !to || to->back() == '/') return nullptr;
+  if (!from || !to) {
+    const bool driveGone = (!from && GetDriveType(source.substr(0, 3)) == DRIVE_NO_ROOT_DIR) ||
+                           (!to && GetDriveType(target.substr(0, 3)) == DRIVE_NO_ROOT_DIR);
+    return fail(CopyFailure{driveGone ? CopyFailureCause::DriveGone : CopyFailureCause::Unknown});
+  }
+  if (to->back() == '/') return nullptr;
+  std::string sourceFolder, sourceName;
+  posix::SplitHostPath(*from, sourceFolder, sourceName);
+  std::string folder, name;
+  posix::SplitHostPath(*to, folder, name);
   const auto replaced = ReplacedHostPath(*to);
-  if (!replaced) return nullptr;
-  const auto replacedPath = DrivePath(*replaced);
-  if (!replacedPath) return nullptr;
+  if (!replaced) return failWith(errno, folder, false);
+  posix::SplitHostPath(*replaced, folder, name);
 
   // O_NONBLOCK: a named pipe must not hang the copy; it is refused below like any non-file.
   const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return nullptr;
+  if (in < 0) return failWith(errno, sourceFolder, false);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
     return nullptr;
   }
-  std::string folder, name;
-  posix::SplitHostPath(*replaced, folder, name);
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0 || !DirectoryOnDriveVolume(*replacedPath, dirFd)) {
+  // A folder that is no longer on the volume its letter names (the volume has gone and left its
+  // mount point, or another took its place) is reported like a drive that is gone.
+  const int error = dirFd < 0 ? errno : DirectoryOnDriveVolume(*replacedPath, dirFd) ? 0 : ENODEV;
+  if (error != 0) {
     if (dirFd >= 0) ::close(dirFd);
     ::close(in);
-    return nullptr;
+    return failWith(error, folder, false);
   }
   struct stat existing;
   const bool targetExists = ::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -250,29 +464,101 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     ::close(in);
     return nullptr;
   }
+  // A file system that folds case may have reached a file of another name: that file is the
+  // one replaced, under its own name.
+  if (targetExists && MayFoldCase(dirFd))
+    name = StoredName(dirFd, name, existing,
+                      [this](const std::string& text) { return AnsiUpperCase(text); });
+  const auto replacedPath = DrivePath(folder == "/" ? "/" + name : folder + "/" + name);
+  if (!replacedPath) {
+    ::close(dirFd);
+    ::close(in);
+    return nullptr;
+  }
+
+  // Free room before the copy, for the message when it runs out (a file system that cannot
+  // tell reports no blocks at all).
+  std::uint64_t available = 0;
+  struct statvfs room;
+  if (::fstatvfs(dirFd, &room) == 0 && room.f_blocks > 0)
+    available = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
 
   std::string tempName;
-  const int out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
-  bool ok = out >= 0;
-  if (ok) {
-    // The replaced file's owner and group stay where this process may keep them.
-    if (targetExists) (void)!::fchown(out, existing.st_uid, existing.st_gid);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    struct stat after;
-    ContentsCopy contents(in, out, st.st_size, progress);
-    ok = contents.Run() && ::fstat(in, &after) == 0 && SameStat(st, after) &&
-         ::fchmod(out, st.st_mode & 07777 & ~06000u) == 0 && ::futimens(out, times) == 0 &&
-         ::fsync(out) == 0 && contents.Finished();
-    if (::close(out) != 0) ok = false;
-    if (!ok) ::unlinkat(dirFd, tempName.c_str(), 0);
+  int out = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamed = out >= 0;
+  if (!unnamed) {
+    // Here copies leave named files when they are cut off: clear away what earlier ones left.
+    posix::RemoveStaleHiddenTemps(dirFd);
+    out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
+  }
+  if (out < 0) {
+    const int error = errno;
+    ::close(dirFd);
+    ::close(in);
+    // Drivers of Windows file systems refuse a name with a character Windows forbids in
+    // their own ways ("operation not permitted", "no such file").
+    if ((error == EPERM || error == ENOENT || error == EINVAL) && posix::HasWindowsForbiddenCharacter(name))
+      return fail(CopyFailure{CopyFailureCause::NameRefused});
+    return failWith(error, folder, true);
+  }
+
+  // What the file system cannot keep (permission bits and owner on FAT, on shares) is left
+  // out; the contents and the modification time are what the marks need, so without them
+  // there is no copy.
+  CopyFailure failure;
+  // The replaced file's owner and group stay where this process may keep them.
+  if (targetExists) (void)!::fchown(out, existing.st_uid, existing.st_gid);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  struct stat after;
+  ContentsCopy contents(in, out, st.st_size, progress);
+  bool ok = contents.Run();
+  if (!ok && contents.Error() != 0) {
+    failure.cause = posix::CauseOfError(contents.Error(),
+                                        contents.ReadFailed() ? sourceFolder : folder, false);
+    if (failure.cause == CopyFailureCause::NoSpace) {
+      failure.needed = static_cast<std::uint64_t>(st.st_size);
+      failure.available = available;
+    }
+  }
+  if (ok && !(::fstat(in, &after) == 0 && SameStat(st, after))) ok = false;
+  if (ok) (void)!::fchmod(out, st.st_mode & 07777 & ~06000u);
+  if (ok && ::futimens(out, times) != 0) {
+    failure.cause = posix::CauseOfError(errno, folder, false);
+    ok = false;
+  }
+  if (ok && ::fsync(out) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    failure.cause = posix::CauseOfError(errno, folder, false);
+    ok = false;
+  }
+  if (ok && !contents.Finished()) ok = false;
+  if (!unnamed && ::close(out) != 0 && ok) {
+    failure.cause = posix::CauseOfError(errno, folder, false);
+    ok = false;
+  }
+  // Some drivers (fusefat) stamp the time of the last write when the file is closed: the time
+  // is set once more by name, and must then be there (within the file system's step).
+  if (ok && !unnamed && !TimeKept(dirFd, tempName, times[1])) {
+    failure.cause = posix::CauseOfError(errno, folder, false);
+    ok = false;
   }
   ::close(in);
   if (!ok) {
+    if (unnamed) ::close(out);
+    if (!tempName.empty()) ::unlinkat(dirFd, tempName.c_str(), 0);
     ::close(dirFd);
-    return nullptr;
+    return fail(failure);
   }
-  return std::make_unique<PosixPreparedCopy>(dirFd, std::move(name), std::move(tempName),
-                                             *replacedPath);
+  return std::make_unique<PosixPreparedCopy>(dirFd, std::move(folder), std::move(name),
+                                             std::move(tempName), unnamed ? out : -1,
+                                             st.st_mtim, *replacedPath, *copyFailures_);
+}
+
+CopyFailure PosixPlatform::LastCopyFailure() { return copyFailures_->Get(); }
+
+FileTime PosixPlatform::WriteTimeStep(const std::string& path) {
+  const auto host = HostPath(path);
+  if (!host) return 0;
+  return FileSystemKindOfPath(*host).fatTimes ? 2 * kFileTimeTicksPerSecond : 0;
 }
 
 bool PosixPlatform::MoveToRecycleBin(const std::string& path) {

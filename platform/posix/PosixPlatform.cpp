@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/RegFileStore.h"
+#include "platform/posix/CopyFailureLog.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixText.h"
 
@@ -24,7 +25,8 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 PosixPlatform::PosixPlatform() : PosixPlatform(SystemDriveTable()) { systemDrives_ = true; }
 
 PosixPlatform::PosixPlatform(std::vector<DriveEntry> drives, std::string systemDirectory)
-    : systemDirectory_(std::move(systemDirectory)) {
+    : systemDirectory_(std::move(systemDirectory)),
+      copyFailures_(std::make_unique<posix::CopyFailureLog>()) {
   SetDrives(std::move(drives));
   collator_ = posix::OpenUserCollator();
 }

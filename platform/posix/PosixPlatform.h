@@ -20,6 +20,10 @@ struct UCollator;  // ICU
 
 namespace tandrel {
 
+namespace posix {
+class CopyFailureLog;
+}
+
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
 // without a trailing slash except for "/") and its DRIVE_* type. A drive that is a volume of
 // its own also carries the volume's identity and the device it was mounted from; a drive
@@ -140,9 +144,11 @@ class PosixPlatform : public Platform {
   std::string CommandOutputText(const std::string& bytes) override;
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  FileTime WriteTimeStep(const std::string& path) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
                                             const std::string& target,
                                             const CopyProgress& progress) override;
+  CopyFailure LastCopyFailure() override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override;
@@ -211,6 +217,7 @@ class PosixPlatform : public Platform {
   std::string systemDirectory_;
   SearchDetails searchDetails_ = SearchDetails::Auto;
   std::shared_ptr<const SearchFaults> searchFaults_;
+  std::unique_ptr<posix::CopyFailureLog> copyFailures_;
 
   // Offset from UTC, refreshed at most once a second.
   std::int64_t utcOffsetSeconds_ = 0;

@@ -4,18 +4,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/posix/DetailsChoice.h"
 #include "platform/posix/EntryDetails.h"
+#include "platform/posix/FileUtil.h"
+#include "platform/posix/FreshDetails.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/WindowsAttributes.h"
 
 namespace tandrel {
 
@@ -54,15 +59,6 @@ void ShownName(const char* hostName, std::string& name) {
   posix::AppendShownName(name, hostName);
 }
 
-void DetailsFromStat(const struct stat& st, std::uint32_t& attr, std::int64_t& size,
-                     FileTime& time) {
-  if (S_ISDIR(st.st_mode)) attr |= faDirectory;
-  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
-  if (!S_ISDIR(st.st_mode)) size = static_cast<std::int64_t>(st.st_size);
-  time = FileTimeFromUnix(static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                          static_cast<std::int64_t>(st.st_mtim.tv_nsec));
-}
-
 // What the folder says of an entry's kind is enough to leave it out of a search for folders;
 // a link may lead to a folder, and an unknown kind must be looked at.
 bool SurelyNotAFolder(unsigned char type) {
@@ -71,16 +67,25 @@ bool SurelyNotAFolder(unsigned char type) {
 
 class PosixFileSearch : public FileSearch {
  public:
-  PosixFileSearch(DIR* dir, std::uint32_t attr, bool foldersOnly, std::string pattern,
-                  SearchDetails mode, std::shared_ptr<const SearchFaults> faults)
+  PosixFileSearch(DIR* dir, std::string folder, std::uint32_t attr, bool foldersOnly,
+                  std::string pattern, SearchDetails mode,
+                  std::shared_ptr<const SearchFaults> faults)
       : dir_(dir),
         fd_(::dirfd(dir)),
+        folder_(std::move(folder)),
         attr_(attr),
         foldersOnly_(foldersOnly),
         pattern_(std::move(pattern)),
         mode_(mode),
         faults_(std::move(faults)),
-        oneAtATime_(mode == SearchDetails::OneAtATime) {}
+        oneAtATime_(mode == SearchDetails::OneAtATime),
+        now_(static_cast<long long>(std::time(nullptr))) {
+    // Windows attributes are shown by some FUSE drivers (ntfs-3g) and by no other file system;
+    // a folder of another kind is not asked for them file by file.
+    struct statfs fs;
+    windowsAttributes_ = !foldersOnly_ && ::fstatfs(fd_, &fs) == 0 &&
+                         static_cast<unsigned long>(fs.f_type) == 0x65735546UL;
+  }
   ~PosixFileSearch() override {
     // A batch in the reader's hands is finished before its memory goes.
     if (inFlight_) reader_->Finish(fd_, next_);
@@ -236,8 +241,15 @@ class PosixFileSearch : public FileSearch {
     FileTime time = 0;
     const bool unknown = slot.outcome == DetailsOutcome::Unknown;
     if (slot.outcome == DetailsOutcome::Found) {
+      // A temporary file that an earlier copy left behind (killed, or its stick pulled) is
+      // removed rather than shown.
+      if (!foldersOnly_ && hostName[0] == '.' &&
+          posix::IsStaleHiddenTemp(hostName, slot.mode, slot.uid, slot.seconds, now_) &&
+          ::unlinkat(fd_, hostName, 0) == 0)
+        return false;
       if (S_ISDIR(slot.mode)) attr |= faDirectory;
-      if (!(slot.mode & S_IWUSR)) attr |= faReadOnly;
+      if (!(slot.mode & S_IWUSR) || (!S_ISDIR(slot.mode) && WindowsReadOnly(hostName)))
+        attr |= faReadOnly;
       if (!S_ISDIR(slot.mode)) size = slot.size;
       time = FileTimeFromUnix(slot.seconds, slot.nanoseconds);
     } else if (slot.type == DT_DIR) {
@@ -256,8 +268,26 @@ class PosixFileSearch : public FileSearch {
     return true;
   }
 
+  // Whether the driver shows the Windows read-only attribute for the file; the first file of
+  // which the file system says it shows no attributes at all ends the asking.
+  bool WindowsReadOnly(const char* hostName) {
+    if (!windowsAttributes_) return false;
+    std::uint32_t attributes = 0;
+    switch (posix::ReadWindowsAttributes(folder_ + hostName, attributes)) {
+      case posix::WindowsAttributesRead::Read:
+        return (attributes & posix::kWindowsReadOnly) != 0;
+      case posix::WindowsAttributesRead::NotSupported:
+        windowsAttributes_ = false;
+        return false;
+      case posix::WindowsAttributesRead::None:
+        return false;
+    }
+    return false;
+  }
+
   DIR* dir_;
   int fd_;
+  std::string folder_;  // host path, ending with a slash
   std::uint32_t attr_;
   bool foldersOnly_;
   std::string pattern_;  // empty: every name
@@ -274,6 +304,8 @@ class PosixFileSearch : public FileSearch {
   bool inFlight_ = false;
   std::size_t batchSize_ = kFirstBatch;
   std::string name_;
+  long long now_;  // when the search began, in seconds since 1970
+  bool windowsAttributes_ = false;
 };
 
 }  // namespace
@@ -282,14 +314,26 @@ bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) 
   details = SearchRec{};
   const auto host = HostPath(path);
   if (!host) return false;
-  struct stat st;
-  if (::stat(host->c_str(), &st) != 0 && ::lstat(host->c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return false;
+  // Read afresh: the check before an overwrite rests on it.
+  struct statx sx;
+  int error = posix::FreshDetails(AT_FDCWD, host->c_str(), 0, sx);
+  if (error != 0) error = posix::FreshDetails(AT_FDCWD, host->c_str(), AT_SYMLINK_NOFOLLOW, sx);
+  if (error != 0) {
+    if (error == ENOENT || error == ENOTDIR) return false;
     details.DetailsUnknown = true;  // something may be there, but it cannot be looked at
     details.Attr = faArchive;
     return true;
   }
-  DetailsFromStat(st, details.Attr, details.Size, details.Time);
+  if (S_ISDIR(sx.stx_mode)) details.Attr |= faDirectory;
+  if (!(sx.stx_mode & S_IWUSR)) details.Attr |= faReadOnly;
+  if (!S_ISDIR(sx.stx_mode)) {
+    details.Size = static_cast<std::int64_t>(sx.stx_size);
+    std::uint32_t windows = 0;
+    if (posix::ReadWindowsAttributes(*host, windows) == posix::WindowsAttributesRead::Read &&
+        (windows & posix::kWindowsReadOnly))
+      details.Attr |= faReadOnly;
+  }
+  details.Time = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   if (!(details.Attr & faDirectory)) details.Attr |= faArchive;
   const std::size_t slash = host->find_last_of('/', host->size() - 2);
   if (host->compare(slash + 1, 1, ".") == 0) details.Attr |= faHidden;
@@ -325,8 +369,10 @@ std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& patter
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFileSearch>(dir, attr, foldersOnly, std::move(last),
-                                           searchDetails_, searchFaults_);
+  std::string hostFolder = *folder;
+  if (hostFolder.back() != '/') hostFolder += '/';
+  return std::make_unique<PosixFileSearch>(dir, std::move(hostFolder), attr, foldersOnly,
+                                           std::move(last), searchDetails_, searchFaults_);
 }
 
 }  // namespace tandrel

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <cstdio>
 
 #include "platform/posix/PosixText.h"
@@ -434,6 +436,12 @@ bool FakePlatform::GetFileDetails(const std::string& path, SearchRec& details) {
   return true;
 }
 
+FileTime FakePlatform::WriteTimeStep(const std::string& path) {
+  if (path.empty()) return 0;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  return fatDrives.count(letter) ? 2 * kFileTimeTicksPerSecond : 0;
+}
+
 namespace {
 
 // A copy held aside until it is put in place, like the temporary file beside the target.
@@ -443,13 +451,27 @@ class FakePreparedCopy : public PreparedCopy {
       : owner_(owner), target_(std::move(target)), source_{source.name, source.attr, source.size,
                                                            source.time, source.contents, false, {}} {}
   const std::string& ReplacedPath() const override { return target_; }
+  void SetCheckedTarget(const CheckedTarget& checked) override { checked_ = checked; }
   bool Commit() override {
-    if (done_ || owner_.failCommit) return false;
-    done_ = true;
-    // Only a plain file without the read-only attribute is replaced, as on a real disk.
-    if (const FakePlatform::Entry* old = owner_.Find(target_);
-        old && (old->IsFolder() || (old->attr & faReadOnly)))
+    if (done_) return false;
+    if (owner_.failCommit) {
+      owner_.lastCopyFailure = owner_.copyFailure;
       return false;
+    }
+    done_ = true;
+    const FakePlatform::Entry* old = owner_.Find(target_);
+    // Only the file that was checked is replaced, as on a real disk.
+    if (checked_ && (checked_->exists != (old != nullptr) ||
+                     (old && (old->size != checked_->size || old->time != checked_->time)))) {
+      owner_.lastCopyFailure = CopyFailure{CopyFailureCause::TargetChanged};
+      return false;
+    }
+    // Only a plain file without the read-only attribute is replaced, as on a real disk.
+    if (old && (old->IsFolder() || (old->attr & faReadOnly))) {
+      owner_.lastCopyFailure = CopyFailure{old->IsFolder() ? CopyFailureCause::Unknown
+                                                           : CopyFailureCause::TargetNotWritable};
+      return false;
+    }
     owner_.AddFile(target_, source_.size, source_.time, source_.attr, source_.contents);
     return true;
   }
@@ -458,6 +480,7 @@ class FakePreparedCopy : public PreparedCopy {
   FakePlatform& owner_;
   std::string target_;
   FakePlatform::Entry source_;
+  std::optional<CheckedTarget> checked_;
   bool done_ = false;
 };
 
@@ -467,7 +490,11 @@ std::unique_ptr<PreparedCopy> FakePlatform::PrepareCopy(const std::string& sourc
                                                         const std::string& target,
                                                         const CopyProgress& progress) {
   copies.push_back(CopyRecord{source, target});
-  if (failCopy) return nullptr;
+  lastCopyFailure = {};
+  if (failCopy) {
+    lastCopyFailure = copyFailure;
+    return nullptr;
+  }
   const Entry* src = Find(source);
   if (!src || src->IsFolder()) return nullptr;
   std::string leaf;

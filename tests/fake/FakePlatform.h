@@ -77,6 +77,8 @@ class FakePlatform : public Platform {
   void SetLocalOffsetSeconds(std::int64_t seconds) { localOffsetSeconds_ = seconds; }
   void SetPlatformId(unsigned id) { platformId_ = id; }
   void SetTempPath(const std::string& path) { tempPath_ = path; }
+  // Drives whose file system keeps last-write times in 2-second steps (the FAT family).
+  std::set<char> fatDrives;
   // What the compare command writes for two files (default: a short text naming both).
   std::function<std::string(const Entry* upper, const Entry* lower)> compareOutput;
   // Runs at the start of every search, with its pattern.
@@ -90,6 +92,8 @@ class FakePlatform : public Platform {
   std::set<std::string> failingSearches;  // folder paths (ending with a backslash)
   bool failCopy = false;    // no copy can be prepared
   bool failCommit = false;  // a prepared copy cannot be put in place
+  CopyFailure copyFailure;  // what failCopy and failCommit give as the cause
+  CopyFailure lastCopyFailure;  // the cause of the newest failed copy
   bool failTrash = false;
   bool failTempFile = false;
   int compareStartError = 0;        // non-zero: the compare command cannot start
@@ -138,6 +142,8 @@ class FakePlatform : public Platform {
   // Output of commands is in the fake's code page, as names are.
   std::string CommandOutputText(const std::string& bytes) override { return DisplayText(bytes); }
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  FileTime WriteTimeStep(const std::string& path) override;
+  CopyFailure LastCopyFailure() override { return lastCopyFailure; }
   // Tells `progress` of the source's size piece by piece (kCopyPiece bytes) and once more at
   // the end, as the real layer does; a stop leaves no copy and nothing changed.
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,

@@ -312,6 +312,8 @@ void PaneCopyTest::refusalsAndFailures_data() {
   const QString noTrash = QString::fromUtf8(kTrashFailedMessage);
   const QString copyFailed = QString::fromUtf8(kCopyFailedMessage);
   const QString noFolder = QString::fromUtf8(kNoFolderMessage);
+  const QString writeProtected =
+      copyFailed + QString::fromUtf8("\nコピー先のファイルは書き込みが許されていません．");
   QTest::newRow("trash command, target on a removable drive")
       << "C:\\Up\\" << "F:\\Stick\\" << "open stick" << "same.txt" << to2
       << QStringList{notFixed} << 0 << QStringList{} << false;
@@ -324,7 +326,7 @@ void PaneCopyTest::refusalsAndFailures_data() {
       << QStringList{noTrash} << 1 << QStringList{} << false;
   QTest::newRow("copy refused by a write-protected target")
       << "C:\\Up\\" << "C:\\Low\\" << "protect target" << "same.txt" << to
-      << QStringList{copyFailed} << 1 << QStringList{} << true;
+      << QStringList{writeProtected} << 1 << QStringList{} << true;
   QTest::newRow("trash command, the copy cannot be made: nothing goes to the trash")
       << "C:\\Up\\" << "C:\\Low\\" << "copies fail" << "same.txt" << to2
       << QStringList{copyFailed} << 1 << QStringList{} << true;

@@ -180,7 +180,7 @@ TEST_F(CopyCommandTest, AFailedCopyIsReportedAndBothListsAreStillRefilled) {
 
   M_P_CopyProc(fake, messages, CopyCommand::CopyTo, true, Panes());
 
-  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
+  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kReadOnlyTargetMessage, MB_OK}}));
   EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "far");
   EXPECT_NE(Entry(list2, "other.txt"), nullptr);
   EXPECT_EQ(Entry(list2, "other.txt")->ImageIndex, cmNoNamesake);
@@ -318,7 +318,7 @@ TEST_F(CopyCommandTest, AReadOnlyTargetIsNotReplacedButMayGoToTheTrash) {
   Refill();
   Select(list1, "f.txt");
   M_P_CopyProc(fake, messages, CopyCommand::CopyTo, true, Panes());
-  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kCopyFailedMessage, MB_OK}}));
+  EXPECT_EQ(messages.shown, (std::vector<FakeMessageBox::Shown>{{kReadOnlyTargetMessage, MB_OK}}));
   EXPECT_EQ(fake.Find("C:\\LOW\\f.txt")->contents, "far");
 
   messages.shown.clear();

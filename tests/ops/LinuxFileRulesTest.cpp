@@ -119,7 +119,7 @@ TEST_F(LinuxFileRulesTest, AReadOnlyTargetIsNotReplacedEvenWhereTheFolderAllowsI
   Refill();
   Select(list1_, "ro.txt");
   M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
-  EXPECT_EQ(messages_.shown, Shown(kCopyFailedMessage));
+  EXPECT_EQ(messages_.shown, Shown(kReadOnlyTargetMessage.c_str()));
   EXPECT_EQ(ReadBytes(Low("ro.txt")), "kept");
   EXPECT_EQ(FolderNames(drive_ + "/low"), Names{"ro.txt"});
   EXPECT_EQ(MarkOf(list2_, "ro.txt"), cmOlder);  // both lists were read again
@@ -286,3 +286,46 @@ TEST_F(LinuxFileRulesTest, TheCompareCommandRefusesWhatIsNoPlainFileAndAnOutputC
 
 }  // namespace
 }  // namespace tandrel
+
+namespace tandrel::opstest {
+namespace {
+
+TEST_F(LinuxFileRulesTest, AUserReplacesNoFileTheyMayNotWrite) {
+  if (!posixtest::RunningAsRoot())
+    GTEST_SKIP() << "a file of another user can only be made by root (CI runs as root)";
+  // In a folder of the user's own, a file of root's with mode 0644: the user may rename over
+  // it, but may not write it, so the copy leaves it alone. A file of the user's own is replaced.
+  WriteBytes(Up("root.txt"), "new");
+  WriteBytes(Up("own.txt"), "new");
+  WriteBytes(Low("root.txt"), "root's");
+  WriteBytes(Low("own.txt"), "user's");
+  for (const char* name : {"root.txt", "own.txt"}) {
+    SetTimes(Up(name), 1700000100, 0);
+    SetTimes(Low(name), 1700000000, 0);
+  }
+  Refill();
+  posixtest::GiveToUnprivilegedUser(drive_);
+  ASSERT_EQ(::chown(Low("root.txt").c_str(), 0, 0), 0);
+  ::chmod(TestHome().c_str(), 0711);  // the unprivileged user may pass through to the drive
+  EXPECT_EQ(posixtest::RunUnprivileged([&]() -> std::string {
+              std::string failures;
+              Select(list1_, "root.txt");
+              M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+              if (messages_.shown != Shown(kReadOnlyTargetMessage.c_str())) failures += "message; ";
+              messages_.shown.clear();
+              Select(list1_, "own.txt");
+              M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+              if (!messages_.shown.empty()) failures += "own file refused; ";
+              if (ReadBytes(Low("own.txt")) != "new") failures += "own file not replaced; ";
+              return failures;
+            }),
+            "");
+  EXPECT_EQ(ReadBytes(Low("root.txt")), "root's");
+  struct stat st {};
+  ASSERT_EQ(::stat(Low("root.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(Sorted(FolderNames(drive_ + "/low")), (Names{"own.txt", "root.txt"}));
+}
+
+}  // namespace
+}  // namespace tandrel::opstest

@@ -6,9 +6,11 @@
 #include "core/FileList.h"
 #include "core/Marking.h"
 #include "ops/CopyCommand.h"
+#include "tests/ops/CopyMessages.h"
 #include "tests/fake/FakePlatform.h"
 
 namespace tandrel {
+
 
 class OpsFixture : public ::testing::Test {
  protected:

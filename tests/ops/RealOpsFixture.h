@@ -12,6 +12,7 @@
 #include "core/Marking.h"
 #include "ops/CompareCommand.h"
 #include "ops/CopyCommand.h"
+#include "tests/ops/CopyMessages.h"
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/PosixTestSupport.h"
 

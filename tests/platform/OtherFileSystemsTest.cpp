@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, OtherFileSystemsTest,
                          ::testing::Values(VolumeCase{"ext4", Kind::Ext4},
                                            VolumeCase{"exfat", Kind::Exfat},
                                            VolumeCase{"ntfs", Kind::Ntfs},
+                                           VolumeCase{"fat", Kind::Fat},
                                            VolumeCase{"tmpfs", Kind::Tmpfs}),
                          [](const auto& volumeCase) { return std::string(volumeCase.param.name); });
 
