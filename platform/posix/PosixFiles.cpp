@@ -449,11 +449,16 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder that is no longer on the volume its letter names (the volume has gone and left its
   // mount point, or another took its place) is reported like a drive that is gone.
-  const int error = dirFd < 0 ? errno : DirectoryOnDriveVolume(*replacedPath, dirFd) ? 0 : ENODEV;
-  if (error != 0) {
+  int openError = dirFd < 0 ? errno : 0;
+  if (openError == 0) {
+    const auto drivePathOfReplaced = DrivePath(*replaced);
+    if (!drivePathOfReplaced || !DirectoryOnDriveVolume(*drivePathOfReplaced, dirFd))
+      openError = ENODEV;
+  }
+  if (openError != 0) {
     if (dirFd >= 0) ::close(dirFd);
     ::close(in);
-    return failWith(error, folder, false);
+    return failWith(openError, folder, false);
   }
   struct stat existing;
   const bool targetExists = ::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
