@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace tandrel {
@@ -259,8 +260,24 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   folders_ = 0;
   const std::unique_ptr<FileSearch> search = platform.FindFirst(folder + "*.*", faAnyFile);
   if (!search) return false;
+  return Read(*search, 0);
+}
+
+bool FolderListing::Read(FileSearch& search, std::size_t expected, const std::atomic<bool>* stop) {
+  names_.clear();
+  found_.clear();
+  order_.clear();
+  folders_ = 0;
+  if (expected > 0) {
+    // A little more than expected, for the entries that came since; names of some 24 bytes.
+    const std::size_t room = expected + expected / 64 + 16;
+    found_.reserve(room);
+    names_.reserve(room * 24);
+  }
   SearchRec rec;
-  while (search->FindNext(rec)) {
+  while (search.FindNext(rec)) {
+    if (stop && (found_.size() & 1023) == 0 && stop->load(std::memory_order_relaxed))
+      return false;
     const std::string& name = rec.Name;
     if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
     found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()),
@@ -379,11 +396,89 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
                 : std::string(timeText, offset.Format(f.time, timeText)),
         folder ? ekFolder : ekFile, cmNone);
   }
+  Release();
+  return entries;
+}
+
+void FolderListing::Release() {
   names_ = {};
   found_ = {};
   order_ = {};
   folders_ = 0;
-  return entries;
+}
+
+namespace {
+
+// The upper-case form of a name, as the sort makes it.
+void UpperForm(Platform& platform, std::string_view name, std::string& out) {
+  if (IsAscii(name.data(), name.size())) {
+    out.assign(name);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  } else {
+    out = platform.AnsiUpperCase(std::string(name));
+  }
+}
+
+// The order of the sort: folders first, then by the upper-case form, then by the bytes.
+int SortOrder(int kindA, const std::string& upperA, std::string_view nameA, int kindB,
+              const std::string& upperB, std::string_view nameB) {
+  if (kindA != kindB) return kindA < kindB ? -1 : 1;
+  if (const int c = CompareBytes(upperA.data(), upperA.size(), upperB.data(), upperB.size()))
+    return c;
+  return CompareBytes(nameA.data(), nameA.size(), nameB.data(), nameB.size());
+}
+
+}  // namespace
+
+void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>& shown,
+                                std::vector<int>& from, std::vector<TListItem>& fresh) {
+  const std::size_t n = found_.size();
+  if (order_.size() != n) {
+    order_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order_[k] = static_cast<std::uint32_t>(k);
+  }
+  from.clear();
+  from.reserve(n);
+  fresh.clear();
+  const LocalOffset offset(platform);
+  char timeText[48];
+  char sizeText[24];
+  std::string foundUpper, shownUpper;
+  std::size_t i = 0;                  // the first entry of `shown` not yet passed
+  std::size_t shownUpperOf = SIZE_MAX;  // the entry shownUpper belongs to
+  for (std::size_t k = 0; k < n; ++k) {
+    const Found& f = found_[order_[k]];
+    const std::string_view name(names_.data() + f.nameOffset, f.nameLength);
+    const bool folder = (f.attr & faDirectory) != 0;
+    const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
+    const int kind = folder ? ekFolder : ekFile;
+    const std::string_view size = folder    ? std::string_view(kFolderLabel)
+                                  : unknown ? std::string_view(kUnreadableSizeText)
+                                            : std::string_view(sizeText, PutSizeText(f.size, sizeText));
+    const std::string_view time = unknown ? std::string_view(kUnreadableTimeText)
+                                          : std::string_view(timeText, offset.Format(f.time, timeText));
+    UpperForm(platform, name, foundUpper);
+    int kept = -1;
+    while (i < shown.size()) {
+      const TListItem& old = shown[i];
+      if (shownUpperOf != i) {
+        UpperForm(platform, old.Caption, shownUpper);
+        shownUpperOf = i;
+      }
+      const int c = SortOrder(old.Data, shownUpper, old.Caption, kind, foundUpper, name);
+      if (c > 0) break;  // this entry is new
+      ++i;
+      if (c == 0) {
+        if (old.SubItem0 == size && old.SubItem1 == time) kept = static_cast<int>(i - 1);
+        break;
+      }
+    }
+    from.push_back(kept);
+    if (kept < 0)
+      fresh.emplace_back(std::string(name), std::string(size), std::string(time), kind, cmNone);
+  }
+  Release();
 }
 
 void FillFileList(Platform& platform, const std::string& folder, ListItems& items) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ class ListItems {
   // Replaces every entry (they must already be in list order); the selection is cleared.
   void Assign(std::vector<TListItem>&& items);
   void Clear() { Assign({}); }
+  // Replaces every entry in one step, as Assign does, keeping entries of the list where they
+  // stay alike: entry k becomes the present entry from[k], or the next of `fresh` where
+  // from[k] is -1. The present positions named in `from` must ascend. Every entry's mark and
+  // namesake are cleared.
+  void Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh);
+  // Counts every replacement of the entries (Assign, Rearrange).
+  unsigned long Generation() const { return generation_; }
+  // Called before the entries are replaced, so that a reader of them elsewhere can stop first.
+  void SetBeforeReplace(std::function<void()> before) { beforeReplace_ = std::move(before); }
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
   void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
@@ -66,6 +76,8 @@ class ListItems {
   std::vector<TListItem> items_;
   int selected_ = -1;
   Observer* observer_ = nullptr;
+  unsigned long generation_ = 0;
+  std::function<void()> beforeReplace_;
 };
 
 }  // namespace tandrel

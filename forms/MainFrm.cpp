@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/ListRefill.h"
 #include "forms/About.h"
 #include "widgets/Design.h"
 #include "forms/FC.h"
@@ -119,9 +120,13 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
       treeItems2_([&platform](const std::string& text) { return platform.CollationKey(text); }) {
   frmMain = this;
   BuildDesign();
+  backgroundRefill_ = std::make_unique<BackgroundRefill>();
+  // Whatever replaces a list's entries first stops a reading that matches against them.
+  listItems1_.SetBeforeReplace([this] { StopBackgroundReading(); });
+  listItems2_.SetBeforeReplace([this] { StopBackgroundReading(); });
   paneWatch_ = new PaneWatch(
-      platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsAgain(); },
-      this);
+      platform_.CreateFolderWatch(), [this] { return Busy(); },
+      [this] { ReadListsInBackground(); }, this);
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding(); },
           Qt::DirectConnection);
   qApp->installEventFilter(this);
@@ -136,6 +141,7 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
 }
 
 TfrmMain::~TfrmMain() {
+  backgroundRefill_->Stop();
   delete paneWatch_;
   // The views' models follow the nodes and entries held here; they go first.
   delete takeCentralWidget();
@@ -202,7 +208,7 @@ void TfrmMain::BuildMenus() {
   RefreshLists = new QShortcut(QKeySequence(Qt::Key_F5), this);
   RefreshLists->setObjectName(QStringLiteral("RefreshLists"));
   RefreshLists->setContext(Qt::WindowShortcut);
-  connect(RefreshLists, &QShortcut::activated, this, [this] { ReadListsAgain(); });
+  connect(RefreshLists, &QShortcut::activated, this, [this] { ReadListsInBackground(); });
   for (QAction* item : {M_V_SmallIcon1, M_V_BigIcon1, M_V_List1, M_V_Detail1})
     BindClick(item, [this](QObject* s) { M_V_01Click(s); });
   for (QAction* item : {M_V_SmallIcon2, M_V_BigIcon2, M_V_List2, M_V_Detail2})

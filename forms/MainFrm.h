@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "core/ListItems.h"
+#include "core/ListRefill.h"
 #include "widgets/ImageLists.h"
 #include "widgets/ListViews.h"
 #include "widgets/TreeNodesModel.h"
@@ -97,10 +99,23 @@ class TfrmMain : public QMainWindow {
   // style, its selected entry (by name) and its scroll position while that entry is there.
   // F5 does this, and so does a change of a pane's folder on the disk.
   void ReadListsAgain();
+  // The same, with the folders read and sorted on a thread of their own: the window answers
+  // meanwhile, and both lists change in one step once the reading is done and the window is
+  // free (no menu, dialog or command open). A call while a reading runs reads again after it.
+  // The automatic refills and F5 take this way.
+  void ReadListsInBackground();
+  // Whether a background reading has been started and its lists are not yet shown.
+  bool ReadingInBackground() const;
   // Whether a menu, a dialog, the result window or a command is open or running, so that the
   // lists must not change under it.
   bool Busy() const;
   PaneWatch* Watcher() const { return paneWatch_; }
+
+ signals:
+  // Both lists have been read again and marked (F5, the folder watch); the lists show them.
+  void ListsReadAgain();
+
+ public:
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;
@@ -293,6 +308,16 @@ class TfrmMain : public QMainWindow {
   std::optional<QMargins> normalFrame_;  // the frame normalOuter_ was taken or placed with
   bool watchingExposure_ = false;
   PaneWatch* paneWatch_ = nullptr;
+  // --- reading the lists in the background ------------------------------------------------
+  void StartBackgroundReading();
+  void BackgroundReadingDone();
+  void StopBackgroundReading();
+  // Puts both prepared lists in place, marks them and keeps the user's place in each.
+  void ShowPrepared(std::array<PreparedList, 2>& prepared);
+  std::unique_ptr<BackgroundRefill> backgroundRefill_;
+  bool readAgainAfter_ = false;     // a change came in while the reading ran
+  qint64 lastReadingMs_ = 0;        // how long the last background reading took
+  QElapsedTimer readingClock_;
   int commandDepth_ = 0;  // commands of the file menu running (they may open dialogs)
   bool closed_ = false;
   bool sessionEnding_ = false;  // the session asked for the data

@@ -53,7 +53,8 @@ struct SearchRec {
   bool DetailsUnknown = false;
 };
 
-// An open file search; destroying it ends the search.
+// An open file search; destroying it ends the search. A search may be read and ended on
+// another thread than the one that started it.
 class FileSearch {
  public:
   virtual ~FileSearch() = default;
@@ -84,6 +85,7 @@ struct CompareRun {
   int startError = 0;     // non-zero: the command could not start (the error number)
   bool notFiles = false;  // a path leads to something other than a plain file: nothing ran
   int exitStatus = 0;     // the command's exit status: 0 same, 1 different, 2 trouble
+  bool stopped = false;   // ended on the caller's request before it was done
 };
 
 // Outcome of reading a whole file into memory.
@@ -132,7 +134,8 @@ class Platform {
   virtual std::string GetSystemDirectory() = 0;
 
   // --- time ----------------------------------------------------------------------------------
-  // Universal to local file time with the offset from UTC in force now.
+  // Universal to local file time with the offset from UTC in force now. Safe on any thread,
+  // as AnsiUpperCase is: lists are also read away from the window's thread.
   virtual FileTime FileTimeToLocalFileTime(FileTime utc) = 0;
 
   // --- locale text ---------------------------------------------------------------------------
@@ -183,8 +186,12 @@ class Platform {
   // error going into `outputPath`, and waits for it to end. The files are passed as separate
   // arguments, never through a shell. Nothing runs when either path leads to something other
   // than a plain file (a named pipe would block the command for good).
+  // While the command runs, `keepWaiting` (when given) is asked about every 20 ms; once it
+  // says no, the command ends with every process it started (its process group) and the run
+  // reports `stopped`.
   virtual CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                                const std::string& outputPath) = 0;
+                                const std::string& outputPath,
+                                const std::function<bool()>& keepWaiting = {}) = 0;
 
   // --- settings ------------------------------------------------------------------------------
   // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),
