@@ -190,9 +190,10 @@ unsigned HeadByte(const SortKey& key, unsigned depth) {
 // Sorts keys of one kind by the bytes of their heads from `depth` on, one byte a level (most
 // significant first), and hands small groups and groups whose heads are equal to `less`. Names
 // of a folder often share long beginnings, where a comparison sort would compare the same bytes
-// again and again. `spare` has room for n keys; the sorted keys end up in `keys`.
+// again and again. Keys are moved within `keys` (no second array: a folder read again while its
+// list is shown already holds one list's worth of memory).
 template <class Less>
-void RadixSort(SortKey* keys, SortKey* spare, std::size_t n, unsigned depth, const Less& less) {
+void RadixSort(SortKey* keys, std::size_t n, unsigned depth, const Less& less) {
   for (;;) {
     if (n < 32 || depth == 16) {
       std::sort(keys, keys + n, less);
@@ -221,11 +222,24 @@ void RadixSort(SortKey* keys, SortKey* spare, std::size_t n, unsigned depth, con
       next[b] = at;
       at += count[b];
     }
-    for (std::size_t i = 0; i < n; ++i) spare[next[HeadByte(keys[i], depth)]++] = keys[i];
-    std::copy(spare, spare + n, keys);
+    // Each key is swapped straight into the next free place of its group until every group's
+    // place holds keys of that group.
+    std::size_t end[256];
+    for (unsigned b = low; b <= high; ++b) end[b] = next[b] + count[b];
+    for (unsigned b = low; b <= high; ++b) {
+      while (next[b] < end[b]) {
+        SortKey key = keys[next[b]];
+        unsigned kb = HeadByte(key, depth);
+        while (kb != b) {
+          std::swap(key, keys[next[kb]++]);
+          kb = HeadByte(key, depth);
+        }
+        keys[next[b]++] = key;
+      }
+    }
     at = 0;
     for (unsigned b = low; b <= high; ++b) {
-      if (count[b] > 1) RadixSort(keys + at, spare + at, count[b], depth + 1, less);
+      if (count[b] > 1) RadixSort(keys + at, count[b], depth + 1, less);
       at += count[b];
     }
     return;
@@ -260,19 +274,19 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   folders_ = 0;
   const std::unique_ptr<FileSearch> search = platform.FindFirst(folder + "*.*", faAnyFile);
   if (!search) return false;
-  return Read(*search, 0);
+  return Read(*search, 0, 0);
 }
 
-bool FolderListing::Read(FileSearch& search, std::size_t expected, const std::atomic<bool>* stop) {
+bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t nameBytes,
+                         const std::atomic<bool>* stop) {
   names_.clear();
   found_.clear();
   order_.clear();
   folders_ = 0;
   if (expected > 0) {
-    // A little more than expected, for the entries that came since; names of some 24 bytes.
-    const std::size_t room = expected + expected / 64 + 16;
-    found_.reserve(room);
-    names_.reserve(room * 24);
+    // A little more than expected, for the entries that came since.
+    found_.reserve(expected + expected / 64 + 16);
+    names_.reserve(nameBytes + nameBytes / 64 + 16 * 64);
   }
   SearchRec rec;
   while (search.FindNext(rec)) {
@@ -361,9 +375,8 @@ void FolderListing::Sort(Platform& platform) {
     if (x.head1 != y.head1) return x.head1 < y.head1;
     return tieLess(x, y);
   };
-  std::vector<SortKey> spare(n);
-  RadixSort(keys.data(), spare.data(), folders_, 0, less);
-  RadixSort(keys.data() + folders_, spare.data() + folders_, n - folders_, 0, less);
+  RadixSort(keys.data(), folders_, 0, less);
+  RadixSort(keys.data() + folders_, n - folders_, 0, less);
   for (std::size_t k = 0; k < n; ++k) order_[k] = keys[k].index;
 }
 

@@ -47,9 +47,11 @@ class FolderListing {
   // False when the folder cannot be searched; the listing is then empty.
   bool Read(Platform& platform, const std::string& folder);
   // Reads the entries of a search already started (the caller may have opened it on another
-  // thread). `expected` entries are made room for at once, so that a large folder read again
-  // does not grow its buffers step by step; reading ends early, with false, once `stop` is set.
-  bool Read(FileSearch& search, std::size_t expected, const std::atomic<bool>* stop = nullptr);
+  // thread). Room for `expected` entries whose names take `nameBytes` is made at once, so that
+  // a large folder read again does not grow its buffers step by step; reading ends early, with
+  // false, once `stop` is set.
+  bool Read(FileSearch& search, std::size_t expected, std::size_t nameBytes,
+            const std::atomic<bool>* stop = nullptr);
   // Puts what was read into list order. The upper-case form of each name is made once; names
   // equal under ListViewCompare keep one fixed order (by their bytes).
   void Sort(Platform& platform);

@@ -10,9 +10,25 @@ void ListItems::Assign(std::vector<TListItem>&& items) {
   if (observer_) observer_->ListReset();
 }
 
-void ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh) {
+bool ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh) {
   if (beforeReplace_) beforeReplace_();
   ++generation_;
+  bool inPlace = from.size() == items_.size();
+  for (std::size_t k = 0; inPlace && k < from.size(); ++k)
+    inPlace = from[k] < 0 || static_cast<std::size_t>(from[k]) == k;
+  if (inPlace) {
+    // A folder whose files were only written to: no entry moves, so the views keep their
+    // layout, scroll position and selection.
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      if (from[k] < 0 && next < fresh.size()) items_[k] = std::move(fresh[next++]);
+      items_[k].ImageIndex = cmNone;
+      items_[k].Namesake = -1;
+    }
+    fresh = {};
+    if (observer_) observer_->EntriesChanged();
+    return false;
+  }
   // The kept entries move to the front in order (the others go), then from the back to their
   // places, the new ones filling the gaps: each entry moves at most twice and no text is
   // copied, so a large list changed in a few places costs no second list.
@@ -45,6 +61,7 @@ void ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&&
   fresh = {};
   selected_ = -1;
   if (observer_) observer_->ListReset();
+  return true;
 }
 
 void ListItems::NotifyMarksChanged() {

@@ -39,6 +39,9 @@ class ListItems {
     virtual void ListReset() = 0;       // every entry replaced
     virtual void MarksChanged() = 0;    // image indexes of any entries changed
     virtual void SelectionChanged() = 0;
+    // The texts of entries changed in their places; their number, order and the selection
+    // stayed. An observer that follows only whole replacements takes it as one.
+    virtual void EntriesChanged() { ListReset(); }
   };
 
   void SetObserver(Observer* observer) { observer_ = observer; }
@@ -53,8 +56,10 @@ class ListItems {
   // Replaces every entry in one step, as Assign does, keeping entries of the list where they
   // stay alike: entry k becomes the present entry from[k], or the next of `fresh` where
   // from[k] is -1. The present positions named in `from` must ascend. Every entry's mark and
-  // namesake are cleared.
-  void Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh);
+  // namesake are cleared. Where every entry stays in its place (some with new texts) the
+  // selection stays and EntriesChanged is told; otherwise the selection is cleared and
+  // ListReset is told. Returns whether the entries were replaced as a whole.
+  bool Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh);
   // Counts every replacement of the entries (Assign, Rearrange).
   unsigned long Generation() const { return generation_; }
   // Called before the entries are replaced, so that a reader of them elsewhere can stop first.

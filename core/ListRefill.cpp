@@ -18,7 +18,9 @@ bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepare
   prepared.generation = source.shown->Generation();
   FolderListing listing;
   if (source.search) {
-    const bool read = listing.Read(*source.search, source.shown->Count(), stop);
+    std::size_t nameBytes = 0;
+    for (const TListItem& item : source.shown->Items()) nameBytes += item.Caption.size();
+    const bool read = listing.Read(*source.search, source.shown->Count(), nameBytes, stop);
     source.search.reset();
     if (!read) return false;
     listing.Sort(platform);
@@ -27,11 +29,11 @@ bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepare
   return !(stop && stop->load());
 }
 
-bool ApplyPrepared(PreparedList&& prepared, ListItems& items) {
-  if (items.Generation() != prepared.generation) return false;
-  items.Rearrange(prepared.from, std::move(prepared.fresh));
+Applied ApplyPrepared(PreparedList&& prepared, ListItems& items) {
+  if (items.Generation() != prepared.generation) return Applied::Dropped;
+  const bool replaced = items.Rearrange(prepared.from, std::move(prepared.fresh));
   prepared.from = {};
-  return true;
+  return replaced ? Applied::Replaced : Applied::ChangedInPlace;
 }
 
 void BackgroundRefill::Start(Platform& platform, std::vector<RefillSource> sources,

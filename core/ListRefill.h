@@ -39,9 +39,10 @@ std::unique_ptr<FileSearch> StartListSearch(Platform& platform, const std::strin
 bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepared,
                  const std::atomic<bool>* stop = nullptr);
 
-// Puts a prepared list in the place of `items`, in one step (one reset notification, no
-// selection, marks cleared). False, with nothing changed, when `items` was replaced since.
-bool ApplyPrepared(PreparedList&& prepared, ListItems& items);
+// Puts a prepared list in the place of `items`, in one step, marks cleared (see
+// ListItems::Rearrange). Nothing is changed when `items` was replaced since.
+enum class Applied { Replaced, ChangedInPlace, Dropped };
+Applied ApplyPrepared(PreparedList&& prepared, ListItems& items);
 
 // Prepares lists on a thread of its own, one at a time.
 class BackgroundRefill {

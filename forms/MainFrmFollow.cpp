@@ -78,10 +78,13 @@ void TfrmMain::ShowPrepared(std::array<PreparedList, 2>& prepared) {
   std::array<ListPlace, 2> places;
   for (std::size_t i = 0; i < lists.size(); ++i) places[i] = PlaceOf(*lists[i]);
   // Both lists change before the window paints again, each in one step, and are marked.
+  std::array<Applied, 2> applied{};
   for (std::size_t i = 0; i < lists.size(); ++i)
-    ApplyPrepared(std::move(prepared[i]), lists[i]->Items());
+    applied[i] = ApplyPrepared(std::move(prepared[i]), lists[i]->Items());
   MarkListPair(ListView1->Items(), ListView2->Items());
-  for (std::size_t i = 0; i < lists.size(); ++i) Restore(*lists[i], places[i]);
+  // A list changed in place kept its selection and scroll position.
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    if (applied[i] == Applied::Replaced) Restore(*lists[i], places[i]);
   emit ListsReadAgain();
 }
 

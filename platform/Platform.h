@@ -107,6 +107,12 @@ class FolderWatch {
   virtual int WaitDescriptor() const = 0;
   // Takes every change waiting, without blocking; true when any was one of a watched folder.
   virtual bool TakeChanges() = 0;
+  // Whether a watched folder lies on a file system that is also changed elsewhere, unheard
+  // (a network file system): such folders are to be looked at now and then.
+  virtual bool HasFoldersToLookAt() const { return false; }
+  // Reads the own details of those folders afresh from their server (a look costs one request
+  // per folder, whatever the folder holds); true when any changed since the last look.
+  virtual bool LookAtFolders() { return false; }
 };
 
 class Platform {

@@ -42,6 +42,7 @@ class ListItemsModel : public QAbstractTableModel, public ListItems::Observer {
   void ListReset() override;
   void MarksChanged() override;
   void SelectionChanged() override;
+  void EntriesChanged() override;
 
  private:
   void ViewSelectionChanged();

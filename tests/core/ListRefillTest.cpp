@@ -13,8 +13,9 @@ namespace tandrel {
 namespace {
 
 struct Counter : ListItems::Observer {
-  int resets = 0;
+  int resets = 0, inPlace = 0;
   void ListReset() override { ++resets; }
+  void EntriesChanged() override { ++inPlace; }
   void MarksChanged() override {}
   void SelectionChanged() override {}
 };
@@ -41,7 +42,7 @@ class ListRefillTest : public ::testing::Test {
     RefillSource source{folder, StartListSearch(fake, folder), &items};
     PreparedList prepared;
     if (!PrepareList(fake, source, prepared)) return false;
-    return ApplyPrepared(std::move(prepared), items);
+    return ApplyPrepared(std::move(prepared), items) != Applied::Dropped;
   }
 
   // The list as a fill of its own would show it.
@@ -55,8 +56,9 @@ class ListRefillTest : public ::testing::Test {
   ListItems items;
 };
 
-// After every kind of change the list read again is what a fill of its own gives, in one
-// reset, without a selection or marks; entries that stayed alike are the same objects' texts.
+// After every kind of change the list read again is what a fill of its own gives, marks
+// cleared, in one notification: entries changed in their places keep the selection, any other
+// change replaces the list as a whole, without a selection.
 TEST_F(ListRefillTest, ReadAgainShowsWhatAFillShows) {
   const FileTime t1 = FakePlatform::Time(2001, 2, 3, 4, 5, 6);
   const FileTime t2 = FakePlatform::Time(2011, 2, 3, 4, 5, 6);
@@ -68,9 +70,10 @@ TEST_F(ListRefillTest, ReadAgainShowsWhatAFillShows) {
   struct Step {
     const char* what;
     std::function<void()> change;
+    bool inPlace = false;
   };
   const Step steps[] = {
-      {"nothing", [] {}},
+      {"nothing", [] {}, true},
       {"a file added first, last and between",
        [&] {
          fake.AddFile("C:\\Work\\0first", 1, t1);
@@ -84,7 +87,8 @@ TEST_F(ListRefillTest, ReadAgainShowsWhatAFillShows) {
          fake.AddFile("C:\\Work\\b.txt", 10, t2);
          fake.Remove("C:\\Work\\_x");
          fake.AddFile("C:\\Work\\_x", 5000, t1);
-       }},
+       },
+       true},
       {"a file became a folder",
        [&] {
          fake.Remove("C:\\Work\\a1");
@@ -109,10 +113,12 @@ TEST_F(ListRefillTest, ReadAgainShowsWhatAFillShows) {
     step.change();
     items.SetSelected(items.Count() > 0 ? 0 : -1);
     for (std::size_t i = 0; i < items.Count(); ++i) items.SetImageIndex(i, cmSame);
-    const int resets = counter.resets;
+    const int resets = counter.resets, inPlace = counter.inPlace;
+    const int selected = items.Selected();
     ASSERT_TRUE(ReadAgain()) << step.what;
-    EXPECT_EQ(counter.resets, resets + 1) << step.what;
-    EXPECT_EQ(items.Selected(), -1) << step.what;
+    EXPECT_EQ(counter.resets, resets + (step.inPlace ? 0 : 1)) << step.what;
+    EXPECT_EQ(counter.inPlace, inPlace + (step.inPlace ? 1 : 0)) << step.what;
+    EXPECT_EQ(items.Selected(), step.inPlace ? selected : -1) << step.what;
     EXPECT_EQ(Shown(items), Filled()) << step.what;
   }
   items.SetObserver(nullptr);
@@ -158,7 +164,7 @@ TEST_F(ListRefillTest, ListFilledMeanwhileIsLeftAsItIs) {
   ASSERT_TRUE(PrepareList(fake, source, prepared));
   fake.AddFile("C:\\Work\\b.txt");
   FillFileList(fake, "C:\\Work\\", items);
-  EXPECT_FALSE(ApplyPrepared(std::move(prepared), items));
+  EXPECT_EQ(ApplyPrepared(std::move(prepared), items), Applied::Dropped);
   EXPECT_EQ(items.Count(), 2u);
 }
 
@@ -186,7 +192,7 @@ TEST_F(ListRefillTest, BackgroundReadingTakenOrStopped) {
   std::vector<PreparedList> taken = refill.Take();
   EXPECT_EQ(done.load(), 1);
   ASSERT_EQ(taken.size(), 2u);
-  ASSERT_TRUE(ApplyPrepared(std::move(taken[0]), items));
+  ASSERT_EQ(ApplyPrepared(std::move(taken[0]), items), Applied::Replaced);
   EXPECT_EQ(Shown(items), Filled());
   EXPECT_FALSE(refill.Running());
 
