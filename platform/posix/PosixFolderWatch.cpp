@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 #include "platform/posix/PosixPlatform.h"
@@ -112,10 +113,16 @@ class PosixFolderWatch : public FolderWatch {
 
   bool LookAtFolders() override {
     bool changed = false;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (Looked& folder : looked_) {
-      const FolderDetails now = ReadAfresh(folder.host);
-      if (!(now == folder.seen)) changed = true;
-      folder.seen = now;
+      const FolderDetails details = ReadAfresh(folder.host);
+      // A server may keep whole seconds only: a folder changed in the last moments may change
+      // again within the same second, unseen, so it counts as changed until it has settled.
+      // (A server whose clock runs ahead is not taken at its word.)
+      const std::int64_t latest = std::max(details.modified, details.changed);
+      const bool recent = details.read && latest >= now - 2 && latest <= now + 2;
+      if (!(details == folder.seen) || recent) changed = true;
+      folder.seen = details;
     }
     return changed;
   }

@@ -98,7 +98,8 @@ TEST_F(ListRefillTest, ReadAgainShowsWhatAFillShows) {
        [&] {
          fake.Remove("C:\\Work\\b.txt");
          fake.AddFile("C:\\Work\\B.TXT", 10, t2);
-       }},
+       },
+       true},
       {"everything removed",
        [&] {
          fake.Remove("C:\\Work");

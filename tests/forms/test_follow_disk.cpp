@@ -324,7 +324,9 @@ void FollowDiskTest::burstsAreReadOnceAndConstantChangeIsPaced() {
   RealProgram program;
   QVERIFY(program.Start());
   TfrmMain& w = program.Main();
-  QSignalSpy refills(w.ListView2->Model(), &QAbstractItemModel::modelReset);
+  // Files only written to change their entries in place, without a reset of the list: the
+  // refills are counted where they end.
+  QSignalSpy refills(&w, &TfrmMain::ListsReadAgain);
 
   // Fifty files made in one go: one refill shows them all.
   for (int i = 0; i < 50; ++i)
