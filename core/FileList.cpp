@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace tandrel {
@@ -189,9 +190,10 @@ unsigned HeadByte(const SortKey& key, unsigned depth) {
 // Sorts keys of one kind by the bytes of their heads from `depth` on, one byte a level (most
 // significant first), and hands small groups and groups whose heads are equal to `less`. Names
 // of a folder often share long beginnings, where a comparison sort would compare the same bytes
-// again and again. `spare` has room for n keys; the sorted keys end up in `keys`.
+// again and again. Keys are moved within `keys` (no second array: a folder read again while its
+// list is shown already holds one list's worth of memory).
 template <class Less>
-void RadixSort(SortKey* keys, SortKey* spare, std::size_t n, unsigned depth, const Less& less) {
+void RadixSort(SortKey* keys, std::size_t n, unsigned depth, const Less& less) {
   for (;;) {
     if (n < 32 || depth == 16) {
       std::sort(keys, keys + n, less);
@@ -220,11 +222,24 @@ void RadixSort(SortKey* keys, SortKey* spare, std::size_t n, unsigned depth, con
       next[b] = at;
       at += count[b];
     }
-    for (std::size_t i = 0; i < n; ++i) spare[next[HeadByte(keys[i], depth)]++] = keys[i];
-    std::copy(spare, spare + n, keys);
+    // Each key is swapped straight into the next free place of its group until every group's
+    // place holds keys of that group.
+    std::size_t end[256];
+    for (unsigned b = low; b <= high; ++b) end[b] = next[b] + count[b];
+    for (unsigned b = low; b <= high; ++b) {
+      while (next[b] < end[b]) {
+        SortKey key = keys[next[b]];
+        unsigned kb = HeadByte(key, depth);
+        while (kb != b) {
+          std::swap(key, keys[next[kb]++]);
+          kb = HeadByte(key, depth);
+        }
+        keys[next[b]++] = key;
+      }
+    }
     at = 0;
     for (unsigned b = low; b <= high; ++b) {
-      if (count[b] > 1) RadixSort(keys + at, spare + at, count[b], depth + 1, less);
+      if (count[b] > 1) RadixSort(keys + at, count[b], depth + 1, less);
       at += count[b];
     }
     return;
@@ -260,8 +275,24 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   timeStep_ = platform.WriteTimeStep(folder);
   const std::unique_ptr<FileSearch> search = platform.FindFirst(folder + "*.*", faAnyFile);
   if (!search) return false;
+  return Read(*search, 0, 0);
+}
+
+bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t nameBytes,
+                         const std::atomic<bool>* stop) {
+  names_.clear();
+  found_.clear();
+  order_.clear();
+  folders_ = 0;
+  if (expected > 0) {
+    // A little more than expected, for the entries that came since.
+    found_.reserve(expected + expected / 64 + 16);
+    names_.reserve(nameBytes + nameBytes / 64 + 16 * 64);
+  }
   SearchRec rec;
-  while (search->FindNext(rec)) {
+  while (search.FindNext(rec)) {
+    if (stop && (found_.size() & 1023) == 0 && stop->load(std::memory_order_relaxed))
+      return false;
     const std::string& name = rec.Name;
     if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
     found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()),
@@ -345,9 +376,8 @@ void FolderListing::Sort(Platform& platform) {
     if (x.head1 != y.head1) return x.head1 < y.head1;
     return tieLess(x, y);
   };
-  std::vector<SortKey> spare(n);
-  RadixSort(keys.data(), spare.data(), folders_, 0, less);
-  RadixSort(keys.data() + folders_, spare.data() + folders_, n - folders_, 0, less);
+  RadixSort(keys.data(), folders_, 0, less);
+  RadixSort(keys.data() + folders_, n - folders_, 0, less);
   for (std::size_t k = 0; k < n; ++k) order_[k] = keys[k].index;
 }
 
@@ -380,11 +410,89 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
                 : std::string(timeText, offset.Format(f.time, timeText)),
         folder ? ekFolder : ekFile, cmNone, -1, folder || unknown ? FileTime{0} : f.time);
   }
+  Release();
+  return entries;
+}
+
+void FolderListing::Release() {
   names_ = {};
   found_ = {};
   order_ = {};
   folders_ = 0;
-  return entries;
+}
+
+namespace {
+
+// The upper-case form of a name, as the sort makes it.
+void UpperForm(Platform& platform, std::string_view name, std::string& out) {
+  if (IsAscii(name.data(), name.size())) {
+    out.assign(name);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  } else {
+    out = platform.AnsiUpperCase(std::string(name));
+  }
+}
+
+// The order of the sort: folders first, then by the upper-case form, then by the bytes.
+int SortOrder(int kindA, const std::string& upperA, std::string_view nameA, int kindB,
+              const std::string& upperB, std::string_view nameB) {
+  if (kindA != kindB) return kindA < kindB ? -1 : 1;
+  if (const int c = CompareBytes(upperA.data(), upperA.size(), upperB.data(), upperB.size()))
+    return c;
+  return CompareBytes(nameA.data(), nameA.size(), nameB.data(), nameB.size());
+}
+
+}  // namespace
+
+void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>& shown,
+                                std::vector<int>& from, std::vector<TListItem>& fresh) {
+  const std::size_t n = found_.size();
+  if (order_.size() != n) {
+    order_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order_[k] = static_cast<std::uint32_t>(k);
+  }
+  from.clear();
+  from.reserve(n);
+  fresh.clear();
+  const LocalOffset offset(platform);
+  char timeText[48];
+  char sizeText[24];
+  std::string foundUpper, shownUpper;
+  std::size_t i = 0;                  // the first entry of `shown` not yet passed
+  std::size_t shownUpperOf = SIZE_MAX;  // the entry shownUpper belongs to
+  for (std::size_t k = 0; k < n; ++k) {
+    const Found& f = found_[order_[k]];
+    const std::string_view name(names_.data() + f.nameOffset, f.nameLength);
+    const bool folder = (f.attr & faDirectory) != 0;
+    const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
+    const int kind = folder ? ekFolder : ekFile;
+    const std::string_view size = folder    ? std::string_view(kFolderLabel)
+                                  : unknown ? std::string_view(kUnreadableSizeText)
+                                            : std::string_view(sizeText, PutSizeText(f.size, sizeText));
+    const std::string_view time = unknown ? std::string_view(kUnreadableTimeText)
+                                          : std::string_view(timeText, offset.Format(f.time, timeText));
+    UpperForm(platform, name, foundUpper);
+    int kept = -1;
+    while (i < shown.size()) {
+      const TListItem& old = shown[i];
+      if (shownUpperOf != i) {
+        UpperForm(platform, old.Caption, shownUpper);
+        shownUpperOf = i;
+      }
+      const int c = SortOrder(old.Data, shownUpper, old.Caption, kind, foundUpper, name);
+      if (c > 0) break;  // this entry is new
+      ++i;
+      if (c == 0) {
+        if (old.SubItem0 == size && old.SubItem1 == time) kept = static_cast<int>(i - 1);
+        break;
+      }
+    }
+    from.push_back(kept);
+    if (kept < 0)
+      fresh.emplace_back(std::string(name), std::string(size), std::string(time), kind, cmNone);
+  }
+  Release();
 }
 
 void FillFileList(Platform& platform, const std::string& folder, ListItems& items) {

@@ -2,7 +2,9 @@
 // shows them: folders first, then by the upper-case form of the name, byte by byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,25 @@ class FolderListing {
   // Reads `folder` (a path ending with a backslash) in one search, leaving out "." and "..".
   // False when the folder cannot be searched; the listing is then empty.
   bool Read(Platform& platform, const std::string& folder);
+  // Reads the entries of a search already started (the caller may have opened it on another
+  // thread). Room for `expected` entries whose names take `nameBytes` is made at once, so that
+  // a large folder read again does not grow its buffers step by step; reading ends early, with
+  // false, once `stop` is set.
+  bool Read(FileSearch& search, std::size_t expected, std::size_t nameBytes,
+            const std::atomic<bool>* stop = nullptr);
   // Puts what was read into list order. The upper-case form of each name is made once; names
   // equal under ListViewCompare keep one fixed order (by their bytes).
   void Sort(Platform& platform);
   // The list entries, in the order of Sort (or of the search, without it), marks 0. The
   // listing is empty afterwards.
   std::vector<TListItem> TakeEntries(Platform& platform);
+  // The same entries, made to take the place of `shown` (a list in list order) with as little
+  // new as possible: an entry of `shown` with the same name, kind and texts is kept. For entry
+  // k of the result, `from[k]` is the position in `shown` of the entry kept for it, or -1 when
+  // it is the next of `fresh` (new entries, in list order, marks 0). Call after Sort. The
+  // listing is empty afterwards.
+  void TakeChanges(Platform& platform, const std::vector<TListItem>& shown,
+                   std::vector<int>& from, std::vector<TListItem>& fresh);
 
   std::size_t Count() const { return found_.size(); }
   // The step in which the folder's file system keeps last-write times (0: exact), as Read
@@ -69,6 +84,8 @@ class FolderListing {
   std::size_t folders_ = 0;  // how many of found_ are folders
   std::vector<std::uint32_t> order_;  // positions in found_, in list order once sorted
   FileTime timeStep_ = 0;
+
+  void Release();
 };
 
 // Replaces the whole list with the entries of `folder`, in list order, with one reset

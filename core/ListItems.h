@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class ListItems {
     virtual void SelectionChanged() = 0;
     // The in-step states of the entries from `first` to `last` changed.
     virtual void StepsChanged(std::size_t /*first*/, std::size_t /*last*/) {}
+    // The texts of entries changed in their places; their number, order and the selection
+    // stayed. An observer that follows only whole replacements takes it as one.
+    virtual void EntriesChanged() { ListReset(); }
   };
 
   void SetObserver(Observer* observer) { observer_ = observer; }
@@ -57,6 +61,17 @@ class ListItems {
   // (0: to the second or finer).
   void Assign(std::vector<TListItem>&& items, FileTime timeStep = 0);
   void Clear() { Assign({}); }
+  // Replaces every entry in one step, as Assign does, keeping entries of the list where they
+  // stay alike: entry k becomes the present entry from[k], or the next of `fresh` where
+  // from[k] is -1. The present positions named in `from` must ascend. Every entry's mark and
+  // namesake are cleared. Where every entry stays in its place (some with new texts) the
+  // selection stays and EntriesChanged is told; otherwise the selection is cleared and
+  // ListReset is told. Returns whether the entries were replaced as a whole.
+  bool Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh);
+  // Counts every replacement of the entries (Assign, Rearrange).
+  unsigned long Generation() const { return generation_; }
+  // Called before the entries are replaced, so that a reader of them elsewhere can stop first.
+  void SetBeforeReplace(std::function<void()> before) { beforeReplace_ = std::move(before); }
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
   void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
@@ -88,6 +103,8 @@ class ListItems {
   int selected_ = -1;
   FileTime timeStep_ = 0;
   Observer* observer_ = nullptr;
+  unsigned long generation_ = 0;
+  std::function<void()> beforeReplace_;
 };
 
 }  // namespace tandrel

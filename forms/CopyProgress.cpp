@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "widgets/KeepOpen.h"
 
 namespace tandrel {
 
@@ -20,31 +21,6 @@ struct CopyState {
   std::atomic<std::uint64_t> done{0};
   std::atomic<std::uint64_t> total{0};
   std::atomic<bool> stop{false};
-};
-
-// Keeps the owner window open while the copy runs: its close box is input like any other,
-// which waits until the command is done (the progress window's modality covers only the time
-// it shows).
-class KeepOpen : public QObject {
- public:
-  explicit KeepOpen(QObject* window) : window_(window) {
-    if (window_) window_->installEventFilter(this);
-  }
-  ~KeepOpen() override {
-    if (window_) window_->removeEventFilter(this);
-  }
-  KeepOpen(const KeepOpen&) = delete;
-  KeepOpen& operator=(const KeepOpen&) = delete;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::Close) return false;
-    event->ignore();
-    return true;
-  }
-
- private:
-  QPointer<QObject> window_;
 };
 
 // The last name of a drive path, as text to show; a backslash inside a two-byte character is

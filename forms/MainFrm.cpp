@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include "core/FolderStepWork.h"
+#include "core/ListRefill.h"
 #include "forms/About.h"
 #include "widgets/Design.h"
 #include "forms/FC.h"
@@ -121,9 +122,12 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
       treeItems2_([&platform](const std::string& text) { return platform.CollationKey(text); }) {
   frmMain = this;
   BuildDesign();
+  backgroundRefill_ = std::make_unique<BackgroundRefill>();
+  // Whatever replaces a list's entries first stops a reading that matches against them.
+  listItems1_.SetBeforeReplace([this] { StopBackgroundReading(); });
+  listItems2_.SetBeforeReplace([this] { StopBackgroundReading(); });
   paneWatch_ = new PaneWatch(
-      platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsAgain(); },
-      this);
+      platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsInBackground(); }, this);
   mountWatch_ = platform_.CreateMountWatch();
   if (const int fd = mountWatch_->WaitDescriptor(); fd >= 0) {
     auto* notifier = new QSocketNotifier(
@@ -150,6 +154,7 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
 
 TfrmMain::~TfrmMain() {
   stepWork_.reset();
+  backgroundRefill_->Stop();
   delete paneWatch_;
   // The views' models follow the nodes and entries held here; they go first.
   delete takeCentralWidget();
@@ -217,7 +222,7 @@ void TfrmMain::BuildMenus() {
   RefreshLists = new QShortcut(QKeySequence(Qt::Key_F5), this);
   RefreshLists->setObjectName(QStringLiteral("RefreshLists"));
   RefreshLists->setContext(Qt::WindowShortcut);
-  connect(RefreshLists, &QShortcut::activated, this, [this] { ReadListsAgain(); });
+  connect(RefreshLists, &QShortcut::activated, this, [this] { ReadListsInBackground(); });
   for (QAction* item : {M_V_SmallIcon1, M_V_BigIcon1, M_V_List1, M_V_Detail1})
     BindClick(item, [this](QObject* s) { M_V_01Click(s); });
   for (QAction* item : {M_V_SmallIcon2, M_V_BigIcon2, M_V_List2, M_V_Detail2})
@@ -570,6 +575,10 @@ void TfrmMain::FollowDrives() {
     return;
   }
   drivesPending_ = false;
+  // The background comparisons of folders read drive paths on threads of their own: they end
+  // before the drive table changes under them.
+  CancelFolderSteps();
+  stepWork_.reset();
   if (!platform_.RefreshDrives()) return;
   FollowDriveList(platform_, TreeView1->Items(), ImageList1, shownDrives_[0]);
   FollowDriveList(platform_, TreeView2->Items(), ImageList2, shownDrives_[1]);

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "core/ListItems.h"
+#include "core/ListRefill.h"
 #include "widgets/ImageLists.h"
 #include "widgets/ListViews.h"
 #include "widgets/TreeNodesModel.h"
@@ -108,6 +110,13 @@ class TfrmMain : public QMainWindow {
   // style, its selected entry (by name) and its scroll position while that entry is there.
   // F5 does this, and so does a change of a pane's folder on the disk.
   void ReadListsAgain();
+  // The same, with the folders read and sorted on a thread of their own: the window answers
+  // meanwhile, and both lists change in one step once the reading is done and the window is
+  // free (no menu, dialog or command open). A call while a reading runs reads again after it.
+  // The automatic refills and F5 take this way.
+  void ReadListsInBackground();
+  // Whether a background reading has been started and its lists are not yet shown.
+  bool ReadingInBackground() const;
   // Whether a menu, a dialog, the result window or a command is open or running, so that the
   // lists must not change under it.
   bool Busy() const;
@@ -127,6 +136,12 @@ class TfrmMain : public QMainWindow {
   // The work's generation in force (0 while none runs); results of others are dropped.
   std::uint64_t FolderStepGeneration() const { return stepGeneration_; }
   FolderStepWork* StepWork() const { return stepWork_.get(); }
+
+ signals:
+  // Both lists have been read again and marked (F5, the folder watch); the lists show them.
+  void ListsReadAgain();
+
+ public:
 
   // --- the window's routines -----------------------------------------------------------------
   std::string GetNodePath(const TTreeNode* Node) const;
@@ -329,6 +344,16 @@ class TfrmMain : public QMainWindow {
   std::array<ShownDrives, 2> shownDrives_;
   bool drivesPending_ = false;
   QTimer* drivesRetry_ = nullptr;  // runs only while a change waits for a busy window
+  // --- reading the lists in the background ------------------------------------------------
+  void StartBackgroundReading();
+  void BackgroundReadingDone();
+  void StopBackgroundReading();
+  // Puts both prepared lists in place, marks them and keeps the user's place in each.
+  void ShowPrepared(std::array<PreparedList, 2>& prepared);
+  std::unique_ptr<BackgroundRefill> backgroundRefill_;
+  bool readAgainAfter_ = false;     // a change came in while the reading ran
+  qint64 lastReadingMs_ = 0;        // how long the last background reading took
+  QElapsedTimer readingClock_;
   int commandDepth_ = 0;  // commands of the file menu running (they may open dialogs)
   bool closed_ = false;
   bool sessionEnding_ = false;  // the session asked for the data

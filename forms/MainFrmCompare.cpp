@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "widgets/BusyCursor.h"
+#include "forms/CompareProgress.h"
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
 #include "widgets/PaneWatch.h"
@@ -18,11 +19,13 @@ void TfrmMain::M_P_CompareClick(QObject*) {
   const std::string folder2 = PanelFolder(1);
   const PanePair panes{ListView1->Items(), ListView2->Items(), folder1, folder2};
   const CommandRunning running(commandDepth_);
-  // Waits for the compare command; the window takes no input meanwhile.
+  // Waits for the compare command; the window takes no input meanwhile, and a long compare
+  // can be cancelled in the small window that shows after a moment.
   std::optional<std::string> output;
   {
     const BusyCursor busy;
-    output = tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes);
+    WatchedCompareWaiter waiter(platform_, this);
+    output = tandrel::M_P_CompareClick(platform_, messageBoxes_, upperActs, panes, &waiter);
   }
   if (output && frmFC) {
     frmFC->ShowResult(platform_, std::move(*output));

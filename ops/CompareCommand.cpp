@@ -29,7 +29,8 @@ std::string CompareCommandLine(bool ntFamily, const std::string& upperPath,
 }
 
 std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxService& messages,
-                                            bool upperActs, const PanePair& panes) {
+                                            bool upperActs, const PanePair& panes,
+                                            CompareWaiter* waiter) {
   const ListItems& acting = upperActs ? panes.list1 : panes.list2;
   const TListItem* selected = acting.SelectedItem();
   if (!selected || selected->Data != ekFile) return std::nullopt;
@@ -54,7 +55,14 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
       CompareCommandLine(ntFamily, upperPath, lowerPath, outputPath).size() > kOldFamilyCommandLimit)
     return fail(kPathTooDeepMessage);
 
-  const CompareRun run = platform.RunCompare(upperPath, lowerPath, outputPath);
+  std::function<bool()> keepWaiting;
+  if (waiter)
+    keepWaiting = [&] { return waiter->KeepWaiting(upperPath, lowerPath); };
+  const CompareRun run = platform.RunCompare(upperPath, lowerPath, outputPath, keepWaiting);
+  if (run.stopped) {
+    platform.DeleteFile(outputPath);
+    return std::nullopt;
+  }
   if (run.notFiles) return fail(kCompareFailedMessage);
   if (run.startError != 0) {
     char message[128];

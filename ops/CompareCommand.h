@@ -26,10 +26,21 @@ inline constexpr std::size_t kOldFamilyCommandLimit = 136;
 std::string CompareCommandLine(bool ntFamily, const std::string& upperPath,
                                const std::string& lowerPath, const std::string& outputPath);
 
+// How the window waits for the compare command.
+class CompareWaiter {
+ public:
+  virtual ~CompareWaiter() = default;
+  // Asked about every 20 ms while the command compares these two files (drive paths); false
+  // ends the command.
+  virtual bool KeepWaiting(const std::string& upperPath, const std::string& lowerPath) = 0;
+};
+
 // Compares the acting list's selected file, the upper pane's file always first. Returns the
-// output to show (up to its first zero byte), or nothing when a message was shown instead.
-// No temporary file remains either way.
+// output to show (up to its first zero byte), or nothing when a message was shown instead or
+// the command was ended through `waiter` (then nothing is shown). No temporary file remains
+// either way.
 std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxService& messages,
-                                            bool upperActs, const PanePair& panes);
+                                            bool upperActs, const PanePair& panes,
+                                            CompareWaiter* waiter = nullptr);
 
 }  // namespace tandrel

@@ -55,7 +55,8 @@ struct SearchRec {
   bool Link = false;
 };
 
-// An open file search; destroying it ends the search.
+// An open file search; destroying it ends the search. A search may be read and ended on
+// another thread than the one that started it.
 class FileSearch {
  public:
   virtual ~FileSearch() = default;
@@ -117,6 +118,7 @@ struct CompareRun {
   int startError = 0;     // non-zero: the command could not start (the error number)
   bool notFiles = false;  // a path leads to something other than a plain file: nothing ran
   int exitStatus = 0;     // the command's exit status: 0 same, 1 different, 2 trouble
+  bool stopped = false;   // ended on the caller's request before it was done
 };
 
 // Outcome of reading a whole file into memory.
@@ -159,6 +161,12 @@ class FolderWatch {
   virtual int WaitDescriptor() const = 0;
   // Takes every change waiting, without blocking; true when any was one of a watched folder.
   virtual bool TakeChanges() = 0;
+  // Whether a watched folder lies on a file system that is also changed elsewhere, unheard
+  // (a network file system): such folders are to be looked at now and then.
+  virtual bool HasFoldersToLookAt() const { return false; }
+  // Reads the own details of those folders afresh from their server (a look costs one request
+  // per folder, whatever the folder holds); true when any changed since the last look.
+  virtual bool LookAtFolders() { return false; }
 };
 
 class Platform {
@@ -208,7 +216,8 @@ class Platform {
   virtual std::unique_ptr<MountWatch> CreateMountWatch() = 0;
 
   // --- time ----------------------------------------------------------------------------------
-  // Universal to local file time with the offset from UTC in force now.
+  // Universal to local file time with the offset from UTC in force now. Safe on any thread,
+  // as AnsiUpperCase is: lists are also read away from the window's thread.
   virtual FileTime FileTimeToLocalFileTime(FileTime utc) = 0;
 
   // --- locale text ---------------------------------------------------------------------------
@@ -274,8 +283,12 @@ class Platform {
   // error going into `outputPath`, and waits for it to end. The files are passed as separate
   // arguments, never through a shell. Nothing runs when either path leads to something other
   // than a plain file (a named pipe would block the command for good).
+  // While the command runs, `keepWaiting` (when given) is asked about every 20 ms; once it
+  // says no, the command ends with every process it started (its process group) and the run
+  // reports `stopped`.
   virtual CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                                const std::string& outputPath) = 0;
+                                const std::string& outputPath,
+                                const std::function<bool()>& keepWaiting = {}) = 0;
 
   // --- settings ------------------------------------------------------------------------------
   // The value store of one key under the current user (for example "Software\Quorrin\Tandrel"),

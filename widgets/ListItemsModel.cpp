@@ -158,6 +158,11 @@ void ListItemsModel::ListReset() {
   syncing_ = wasSyncing;
 }
 
+void ListItemsModel::EntriesChanged() {
+  if (items_.Count() == 0) return;
+  emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColumnCount - 1));
+}
+
 void ListItemsModel::MarksChanged() {
   if (items_.Count() > 0)
     emit dataChanged(index(0, ColName), index(static_cast<int>(items_.Count()) - 1, ColName),

@@ -43,6 +43,7 @@ class ListItemsModel : public QAbstractTableModel, public ListItems::Observer {
   void MarksChanged() override;
   void SelectionChanged() override;
   void StepsChanged(std::size_t first, std::size_t last) override;
+  void EntriesChanged() override;
 
  signals:
   // Every file entry has just been marked afresh (the marking of both lists ran).

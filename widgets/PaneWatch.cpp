@@ -1,6 +1,7 @@
 #include "widgets/PaneWatch.h"
 
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ PaneWatch::PaneWatch(std::unique_ptr<FolderWatch> watch, std::function<bool()> b
       refill_(std::move(refill)) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &PaneWatch::Due);
+  connect(&lookTimer_, &QTimer::timeout, this, &PaneWatch::Look);
   if (const int fd = watch_->WaitDescriptor(); fd >= 0) {
     notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PaneWatch::ChangesWaiting);
@@ -25,6 +27,10 @@ void PaneWatch::Watch(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders)
     if (!folder.empty()) folders_.push_back(folder);
   watch_->Watch(folders_);
+  if (!watch_->HasFoldersToLookAt())
+    lookTimer_.stop();
+  else if (!lookTimer_.isActive())
+    lookTimer_.start(kLookMs);
 }
 
 void PaneWatch::Discard() {
@@ -33,7 +39,21 @@ void PaneWatch::Discard() {
 }
 
 void PaneWatch::ChangesWaiting() {
-  if (!watch_->TakeChanges() || timer_.isActive()) return;
+  if (!watch_->TakeChanges()) return;
+  RefillSoon();
+}
+
+void PaneWatch::Look() {
+  // Nothing is asked of the server while the user is in a menu, a dialog or a command, nor
+  // while the window is minimised; a window shown again is looked at on the next tick.
+  const auto* window = qobject_cast<const QWidget*>(parent());
+  if (busy_() || (window && window->isMinimized())) return;
+  const bool changed = watch_->LookAtFolders();
+  if (changed || !sinceRefill_.isValid() || sinceRefill_.elapsed() >= kReadAnywayMs) RefillSoon();
+}
+
+void PaneWatch::RefillSoon() {
+  if (timer_.isActive()) return;
   // Soon after a quiet spell, so the burst the change began is read whole; under constant
   // change, a second after the last refill.
   qint64 wait = kGatherMs;

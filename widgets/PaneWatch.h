@@ -39,6 +39,12 @@ class PaneWatch : public QObject {
   static constexpr int kLeastIntervalMs = 1000;
   // While the window is busy, how often it is asked again.
   static constexpr int kBusyRetryMs = 200;
+  // How often folders that are also changed elsewhere unheard (network file systems) are
+  // looked at: their own details, one request each. Not while the window is busy or minimised.
+  static constexpr int kLookMs = 2000;
+  // ... and how often such folders are read again whatever their details say, for files
+  // written to in place there (which leaves the folder's details as they were).
+  static constexpr int kReadAnywayMs = 30000;
 
   // `busy` tells whether the window is in the middle of something (a menu, a dialog, a
   // command); `refill` reads the lists again.
@@ -56,6 +62,8 @@ class PaneWatch : public QObject {
  private:
   void ChangesWaiting();
   void Due();
+  void Look();
+  void RefillSoon();
 
   std::unique_ptr<FolderWatch> watch_;
   std::function<bool()> busy_;
@@ -63,6 +71,7 @@ class PaneWatch : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   QTimer timer_;
   QElapsedTimer sinceRefill_;
+  QTimer lookTimer_;
   std::vector<std::string> folders_;
 };
 

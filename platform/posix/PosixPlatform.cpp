@@ -139,6 +139,8 @@ std::optional<std::string> PosixPlatform::DrivePath(const std::string& hostPath)
 // --- time ------------------------------------------------------------------------------------
 
 FileTime PosixPlatform::FileTimeToLocalFileTime(FileTime utc) {
+  // Lists are also read on other threads than the window's.
+  const std::lock_guard<std::mutex> lock(utcOffsetGuard_);
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   if (!utcOffsetKnown_ || now.tv_sec != utcOffsetCheckedAt_) {

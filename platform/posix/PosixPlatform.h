@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,7 +158,8 @@ class PosixPlatform : public Platform {
 
   unsigned GetVersionPlatformId() override;
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                        const std::string& outputPath) override;
+                        const std::string& outputPath,
+                        const std::function<bool()>& keepWaiting = {}) override;
 
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 
@@ -220,6 +222,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<posix::CopyFailureLog> copyFailures_;
 
   // Offset from UTC, refreshed at most once a second.
+  std::mutex utcOffsetGuard_;
   std::int64_t utcOffsetSeconds_ = 0;
   std::time_t utcOffsetCheckedAt_ = 0;
   bool utcOffsetKnown_ = false;

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +27,8 @@ bool IsThereButNoFile(const std::string& path) {
 }  // namespace
 
 CompareRun PosixPlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                                     const std::string& outputPath) {
+                                     const std::string& outputPath,
+                                     const std::function<bool()>& keepWaiting) {
   CompareRun run;
   const auto upper = HostPath(upperPath);
   const auto lower = HostPath(lowerPath);
@@ -64,8 +66,11 @@ CompareRun PosixPlatform::RunCompare(const std::string& upperPath, const std::st
   sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigmask(&attributes, &noSignals);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  // A group of its own, so that ending the command also ends whatever it started.
+  ::posix_spawnattr_setpgroup(&attributes, 0);
   ::posix_spawnattr_setflags(&attributes,
-                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                POSIX_SPAWN_SETPGROUP));
 
   pid_t pid = 0;
   const int started = ::posix_spawnp(&pid, "diff", &actions, &attributes, argv, environ);
@@ -78,7 +83,24 @@ CompareRun PosixPlatform::RunCompare(const std::string& upperPath, const std::st
   }
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (keepWaiting) {
+    for (;;) {
+      const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == pid || (ended < 0 && errno != EINTR)) break;
+      if (!keepWaiting()) {
+        // The command is not yet waited for, so its group is still its own.
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.stopped = true;
+        return run;
+      }
+      const struct timespec pause{0, 20'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  } else {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
   return run;

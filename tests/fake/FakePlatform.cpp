@@ -552,7 +552,8 @@ ReadResult FakePlatform::ReadWholeFile(const std::string& path, std::string& byt
 }
 
 CompareRun FakePlatform::RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                                    const std::string& outputPath) {
+                                    const std::string& outputPath,
+                                    const std::function<bool()>&) {
   runs.push_back(RunRecord{upperPath, lowerPath, outputPath});
   CompareRun run;
   if (compareStartError != 0) {

@@ -156,7 +156,8 @@ class FakePlatform : public Platform {
   ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
   unsigned GetVersionPlatformId() override { return platformId_; }
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
-                        const std::string& outputPath) override;
+                        const std::string& outputPath,
+                        const std::function<bool()>& keepWaiting = {}) override;
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
   // The in-memory disk reports no changes; the folders each watch was last given are kept.
   std::unique_ptr<FolderWatch> CreateFolderWatch() override;

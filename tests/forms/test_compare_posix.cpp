@@ -3,11 +3,15 @@
 // and the temporary folder left as it was.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -37,6 +41,7 @@ class ComparePosixTest : public QObject {
  private slots:
   void comparesRealFilesWithTheSystemCommand_data();
   void comparesRealFilesWithTheSystemCommand();
+  void aLongCompareShowsItsFilesAndCanBeCancelled();
 };
 
 void ComparePosixTest::comparesRealFilesWithTheSystemCommand_data() {
@@ -116,6 +121,104 @@ void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
   for (const QString& folder :
        {root, root + '/' + upperName, root + '/' + lowerName, QDir::currentPath()})
     QVERIFY2(!QFile::exists(folder + QStringLiteral("/pwned")), qPrintable(folder));
+}
+
+// A compare command that takes long: after half a second a small window of the main window
+// names the two files and offers Cancel, which ends the command with everything it started,
+// removes the temporary file and shows nothing else.
+void ComparePosixTest::aLongCompareShowsItsFilesAndCanBeCancelled() {
+  QTemporaryDir temporary;
+  QVERIFY(temporary.isValid());
+  const QString root = QDir(temporary.path()).canonicalPath();
+  QDir rootDir(root);
+  for (const char* name : {"Up", "Low", "temp", "config", "bin"}) QVERIFY(rootDir.mkdir(name));
+  QVERIFY(WriteFile(root + QStringLiteral("/Up/a.txt"), "a\n"));
+  QVERIFY(WriteFile(root + QStringLiteral("/Low/a.txt"), "b\n"));
+  // The compare command found first on the path starts a second process and waits for it.
+  const QString started = root + QStringLiteral("/bin/started");
+  QVERIFY(WriteFile(root + QStringLiteral("/bin/diff"),
+                    "#!/bin/sh\nsleep 600 &\necho $$ $! > '" + started.toUtf8() + "'\nwait\n"));
+  QVERIFY(QFile::setPermissions(root + QStringLiteral("/bin/diff"),
+                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", (root + QStringLiteral("/bin:")).toUtf8() + oldPath);
+  qputenv("TMPDIR", (root + QStringLiteral("/temp")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+
+  PosixPlatform platform({DriveEntry{'C', root.toStdString(), DRIVE_FIXED}});
+  {
+    const auto key = platform.OpenCurrentUserKey(kSettingsKey);
+    key->Set("Path1", RegValue{REG_SZ, "C:\\Up\\"});
+    key->Set("Path2", RegValue{REG_SZ, "C:\\Low\\"});
+    key->Close();
+  }
+  FakeMessageBox messages;
+  const std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messages);
+  QVERIFY(windows);
+  TfrmMain& main = *windows->main;
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QVERIFY(ClickEntry(main, main.ListView2, "a.txt"));
+
+  QElapsedTimer clock;
+  qint64 shownAfter = -1;
+  QString label;
+  QWidget* owner = nullptr;
+  bool resultShown = false;
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (windows->fc->isVisible()) {
+      resultShown = true;
+      windows->fc->reject();
+    }
+    auto* window = main.findChild<QProgressDialog*>(QStringLiteral("CompareProgress"));
+    if (!window || !window->isVisible()) return;
+    if (shownAfter < 0) {
+      shownAfter = clock.elapsed();
+      label = window->labelText();
+      owner = window->parentWidget();
+    }
+    // Cancel once the command has started its second process.
+    if (QFile::exists(started)) {
+      auto* cancel = window->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  });
+  look.start();
+  clock.start();
+  main.M_P_Compare->trigger();
+  const qint64 took = clock.elapsed();
+  look.stop();
+  qputenv("PATH", oldPath);
+
+  QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
+  QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+  QCOMPARE(owner, &main);
+  QCOMPARE(label, QStringLiteral("比較しています．\nC:\\Up\\a.txt\nC:\\Low\\a.txt"));
+  QVERIFY(!resultShown);
+  QVERIFY(!windows->fc->isVisible());
+  QVERIFY(messages.shown.empty());
+  QVERIFY(QDir(root + QStringLiteral("/temp")).isEmpty());
+  QVERIFY(!main.findChild<QProgressDialog*>(QStringLiteral("CompareProgress")));
+  QFile pidsFile(started);
+  QVERIFY(pidsFile.open(QIODevice::ReadOnly));
+  const QList<QByteArray> pids = pidsFile.readAll().trimmed().split(' ');
+  QCOMPARE(pids.size(), 2);
+  for (const QByteArray& pid : pids) {
+    // Gone, or a zombie for a moment until its new parent waits for it.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists("/proc/" + pid) || [&] {
+      QFile stat("/proc/" + pid + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) return true;
+      const QByteArray text = stat.readAll();
+      return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    }(), 2000);
+  }
+  // The window answers again: the lists are as they were.
+  QCOMPARE(main.ListView2->Items().SelectedItem()->Caption, std::string("a.txt"));
 }
 
 QTEST_MAIN(ComparePosixTest)

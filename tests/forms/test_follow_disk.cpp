@@ -219,6 +219,8 @@ void FollowDiskTest::f5ReadsBothListsAgainAtOnce() {
   program.platform.Remove("C:\\Low\\same.txt");
   w.ListView1->setFocus();
   QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_F5);
+  // The folders are read away from the window's thread; the lists change once that is done.
+  QTRY_VERIFY(!w.ReadingInBackground());
 
   QCOMPARE(EntryNamed(w.ListView1->Items(), "alone.txt")->ImageIndex, int(cmSame));
   QCOMPARE(EntryNamed(w.ListView2->Items(), "alone.txt")->ImageIndex, int(cmSame));
@@ -228,6 +230,7 @@ void FollowDiskTest::f5ReadsBothListsAgainAtOnce() {
   program.platform.Remove("C:\\Low\\alone.txt");
   w.TreeView2->setFocus();
   QTest::keyClick(w.TreeView2, Qt::Key_F5);
+  QTRY_VERIFY(!w.ReadingInBackground());
   QVERIFY(!EntryNamed(w.ListView2->Items(), "alone.txt"));
   QCOMPARE(EntryNamed(w.ListView1->Items(), "alone.txt")->ImageIndex, int(cmNoNamesake));
 }
@@ -321,7 +324,9 @@ void FollowDiskTest::burstsAreReadOnceAndConstantChangeIsPaced() {
   RealProgram program;
   QVERIFY(program.Start());
   TfrmMain& w = program.Main();
-  QSignalSpy refills(w.ListView2->Model(), &QAbstractItemModel::modelReset);
+  // Files only written to change their entries in place, without a reset of the list: the
+  // refills are counted where they end.
+  QSignalSpy refills(&w, &TfrmMain::ListsReadAgain);
 
   // Fifty files made in one go: one refill shows them all.
   for (int i = 0; i < 50; ++i)

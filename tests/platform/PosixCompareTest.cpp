@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 
 #include "Locales.h"
 #include "PosixTestSupport.h"
@@ -149,6 +151,58 @@ TEST_F(RunCompareTest, OnlyPlainFilesAreCompared) {
   WriteBytes(Host("up/b-link"), "a\n");
   ASSERT_EQ(::symlink("b.txt", Host("low/b-link").c_str()), 0);
   EXPECT_EQ(platform_.RunCompare("C:\\up\\b-link", "C:\\low\\b-link", "C:\\out.txt").exitStatus, 1);
+}
+
+// A compare command that takes long (here one that starts a second process and waits for it)
+// ends, with everything it started, as soon as the caller stops waiting; until then it runs.
+TEST_F(RunCompareTest, StoppedCommandEndsWithItsWholeGroup) {
+  WriteBytes(Host("up/a.txt"), "a\n");
+  WriteBytes(Host("low/a.txt"), "b\n");
+  TempFolder bin;
+  const std::string started = bin / "started";
+  WriteBytes(bin / "diff", "#!/bin/sh\nsleep 600 &\necho $$ $! > '" + started + "'\nwait\n");
+  ASSERT_EQ(::chmod((bin / "diff").c_str(), 0755), 0);
+  ScopedEnv path("PATH", bin.Path() + ":/usr/bin:/bin");
+
+  int asked = 0;
+  int askedAfterStart = 0;
+  const auto begun = std::chrono::steady_clock::now();
+  const CompareRun run =
+      platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt", "C:\\out.txt", [&] {
+        ++asked;
+        if (Exists(started)) ++askedAfterStart;
+        return askedAfterStart < 5 && std::chrono::steady_clock::now() - begun < std::chrono::seconds(30);
+      });
+  EXPECT_TRUE(run.stopped);
+  EXPECT_EQ(run.startError, 0);
+  EXPECT_GE(asked, 5);
+  const std::string pids = ReadBytes(started).value_or("");
+  long shell = 0, sleeper = 0;
+  ASSERT_EQ(std::sscanf(pids.c_str(), "%ld %ld", &shell, &sleeper), 2) << pids;
+  // Both are gone; one that nobody has waited for yet may linger as a zombie for a moment.
+  const auto ended = [](long pid) {
+    for (int i = 0; i < 100; ++i) {
+      const std::optional<std::string> stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+      if (!stat) return true;
+      const std::size_t paren = stat->rfind(')');
+      if (paren != std::string::npos && stat->compare(paren + 2, 1, "Z") == 0) return true;
+      ::usleep(20'000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(ended(shell));
+  EXPECT_TRUE(ended(sleeper));
+}
+
+// Asked to wait on, a quick compare runs to its end as before.
+TEST_F(RunCompareTest, WaitingCommandRunsToItsEnd) {
+  WriteBytes(Host("up/a.txt"), "a\n");
+  WriteBytes(Host("low/a.txt"), "b\n");
+  const CompareRun run = platform_.RunCompare("C:\\up\\a.txt", "C:\\low\\a.txt",
+                                              "C:\\out.txt", [] { return true; });
+  EXPECT_FALSE(run.stopped);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(Output().find("+b"), std::string::npos);
 }
 
 }  // namespace

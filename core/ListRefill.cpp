@@ -1,0 +1,77 @@
+#include "core/ListRefill.h"
+
+#include <utility>
+
+#include "core/FileList.h"
+
+namespace tandrel {
+
+std::unique_ptr<FileSearch> StartListSearch(Platform& platform, const std::string& folder) {
+  // An empty folder text names no folder of this program (it would be the working folder).
+  if (folder.empty()) return nullptr;
+  return platform.FindFirst(folder + "*.*", faAnyFile);
+}
+
+bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepared,
+                 const std::atomic<bool>* stop) {
+  prepared.folder = source.folder;
+  prepared.generation = source.shown->Generation();
+  FolderListing listing;
+  if (source.search) {
+    std::size_t nameBytes = 0;
+    for (const TListItem& item : source.shown->Items()) nameBytes += item.Caption.size();
+    const bool read = listing.Read(*source.search, source.shown->Count(), nameBytes, stop);
+    source.search.reset();
+    if (!read) return false;
+    listing.Sort(platform);
+  }
+  listing.TakeChanges(platform, source.shown->Items(), prepared.from, prepared.fresh);
+  return !(stop && stop->load());
+}
+
+Applied ApplyPrepared(PreparedList&& prepared, ListItems& items) {
+  if (items.Generation() != prepared.generation) return Applied::Dropped;
+  const bool replaced = items.Rearrange(prepared.from, std::move(prepared.fresh));
+  prepared.from = {};
+  return replaced ? Applied::Replaced : Applied::ChangedInPlace;
+}
+
+void BackgroundRefill::Start(Platform& platform, std::vector<RefillSource> sources,
+                             std::function<void()> done) {
+  Stop();
+  stop_ = false;
+  complete_ = false;
+  prepared_.clear();
+  thread_ = std::thread([this, &platform, sources = std::move(sources),
+                         done = std::move(done)]() mutable {
+    std::vector<PreparedList> prepared(sources.size());
+    bool complete = true;
+    for (std::size_t i = 0; i < sources.size() && complete; ++i)
+      complete = PrepareList(platform, sources[i], prepared[i], &stop_);
+    sources.clear();  // the searches end here
+    if (complete) {
+      prepared_ = std::move(prepared);
+      complete_ = true;
+    }
+    if (done && !stop_) done();
+  });
+}
+
+void BackgroundRefill::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+  prepared_.clear();
+  complete_ = false;
+}
+
+std::vector<PreparedList> BackgroundRefill::Take() {
+  if (thread_.joinable()) thread_.join();
+  std::vector<PreparedList> prepared;
+  if (complete_) prepared = std::move(prepared_);
+  prepared_.clear();
+  complete_ = false;
+  return prepared;
+}
+
+}  // namespace tandrel
