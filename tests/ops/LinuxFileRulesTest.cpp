@@ -292,7 +292,7 @@ namespace {
 
 TEST_F(LinuxFileRulesTest, AUserReplacesNoFileTheyMayNotWrite) {
   if (!posixtest::RunningAsRoot())
-    GTEST_SKIP() << "a file of another user can only be made by root (CI runs as root)";
+    GTEST_SKIP() << "a file of another user can only be made with administrator rights (CI has them)";
   // In a folder of the user's own, a file of root's with mode 0644: the user may rename over
   // it, but may not write it, so the copy leaves it alone. A file of the user's own is replaced.
   WriteBytes(Up("root.txt"), "new");
