@@ -74,6 +74,16 @@ void TfrmMain::StartFolderSteps() {
   request.Pairs = std::move(top.Pairs);
   constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
   request.LocalOffset = platform_.FileTimeToLocalFileTime(kReference) - kReference;
+  // The time steps of the two folders' file systems (FAT keeps 2 seconds), asked once here
+  // rather than for every folder below on the work's threads.
+  const FileTime upperStep = platform_.WriteTimeStep(request.UpperFolder);
+  const FileTime lowerStep = platform_.WriteTimeStep(request.LowerFolder);
+  request.TimeStep = [upperFolder = request.UpperFolder, upperStep,
+                      lowerStep](const std::string& folder) {
+    return !upperFolder.empty() && folder.compare(0, upperFolder.size(), upperFolder) == 0
+               ? upperStep
+               : lowerStep;
+  };
   if (!stepWork_) stepWork_ = std::make_unique<FolderStepWork>(platform_);
   stepGeneration_ = stepWork_->Start(
       std::move(request), [this](std::uint64_t generation, const FolderStepResult& result) {
