@@ -123,9 +123,13 @@ TfrmMain::TfrmMain(Platform& platform, MessageBoxService& messageBoxes, QWidget*
   frmMain = this;
   BuildDesign();
   backgroundRefill_ = std::make_unique<BackgroundRefill>();
-  // Whatever replaces a list's entries first stops a reading that matches against them.
-  listItems1_.SetBeforeReplace([this] { StopBackgroundReading(); });
-  listItems2_.SetBeforeReplace([this] { StopBackgroundReading(); });
+  // Whatever replaces a list's entries first stops a reading that matches against them, and
+  // drops the folder comparisons made for the entries that go.
+  for (ListItems* items : {&listItems1_, &listItems2_})
+    items->SetBeforeReplace([this] {
+      StopBackgroundReading();
+      CancelFolderSteps();
+    });
   paneWatch_ = new PaneWatch(
       platform_.CreateFolderWatch(), [this] { return Busy(); }, [this] { ReadListsInBackground(); }, this);
   mountWatch_ = platform_.CreateMountWatch();
