@@ -40,7 +40,10 @@ DetailsPlan ChooseDetailsWay(SearchDetails asked, const FolderFacts& facts) {
 
 bool WaitsPerRead(int fd) {
   struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
+  return ::fstatfs(fd, &fs) == 0 && WaitsPerRead(fs);
+}
+
+bool WaitsPerRead(const struct statfs& fs) {
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x65735546UL:  // FUSE
     case 0x6969UL:      // NFS

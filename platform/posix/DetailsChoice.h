@@ -12,6 +12,8 @@
 // than it saves, and so would threads on a machine with one processor.
 #pragma once
 
+#include <sys/vfs.h>
+
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {
@@ -43,6 +45,8 @@ DetailsPlan ChooseDetailsWay(SearchDetails asked, const FolderFacts& facts);
 // Whether the file system of the open folder `fd` is of a kind whose every read waits for a
 // server or another process.
 bool WaitsPerRead(int fd);
+// The same for the details of a file system.
+bool WaitsPerRead(const struct statfs& fs);
 
 // Processors this process may run on (at least 1).
 unsigned UsableProcessors();

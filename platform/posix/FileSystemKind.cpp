@@ -30,26 +30,11 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string ReadMountInfo() {
-  std::string text;
-  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
 // The mount table's type of the file system with this device number; empty when none is
 // listed. The newest mount of the device comes last in the table.
 std::string MountTypeOfDevice(dev_t device) {
   std::string type;
-  for (const MountInfoLine& mount : ParseMountInfo(ReadMountInfo()))
+  for (const MountInfoLine& mount : ReadMountTable())
     if (mount.Major == major(device) && mount.Minor == minor(device)) type = mount.FsType;
   return type;
 }

@@ -9,13 +9,6 @@ namespace tandrel {
 
 namespace {
 
-// Whether `folder` is `path` or a folder above it.
-bool FolderHolds(const std::string& folder, const std::string& path) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 // The path with its links and "." and ".." resolved, and its device; for a path that does not
 // exist, those of its nearest existing folder.
 bool ResolveExisting(std::string path, std::string& resolved, struct stat& st) {
@@ -33,6 +26,12 @@ bool ResolveExisting(std::string path, std::string& resolved, struct stat& st) {
 }
 
 }  // namespace
+
+bool FolderHolds(const std::string& folder, const std::string& path) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
 
 std::optional<MountInfoLine> MountOfPath(const std::string& hostPath,
                                          const std::vector<MountInfoLine>& mounts) {

@@ -21,6 +21,9 @@ std::optional<MountInfoLine> MountOfPath(const std::string& hostPath,
 // The same against this process's mount table.
 std::optional<MountInfoLine> MountOfPath(const std::string& hostPath);
 
+// Whether `folder` is `path` or a folder above it (absolute host paths).
+bool FolderHolds(const std::string& folder, const std::string& path);
+
 // The drive type of a mounted file system: by its type (RAM disk, CD-ROM, remote), a FUSE file
 // system of a network kind remote, a block device on a removable disk removable, else fixed.
 unsigned DriveTypeOfMount(const MountInfoLine& mount, const RemovableQuery& isRemovable);

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/posix/DetailsChoice.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {
@@ -23,22 +24,7 @@ namespace {
 bool ChangedElsewhere(const std::string& hostFolder) {
   struct statfs fs;
   if (::statfs(hostFolder.c_str(), &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x65735546UL:  // FUSE (sshfs and others)
-    case 0x6969UL:      // NFS
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x517BUL:      // SMB
-    case 0x01021997UL:  // 9P
-    case 0x564C:        // NCP
-    case 0x73757245UL:  // Coda
-    case 0x5346414FUL:  // AFS
-    case 0x6B414653UL:  // kAFS
-    case 0x00C36400UL:  // Ceph
-      return true;
-    default:
-      return false;
-  }
+  return WaitsPerRead(fs);
 }
 
 // What a folder's own details say of its entries: a name made, removed or renamed changes its

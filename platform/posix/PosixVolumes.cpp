@@ -17,13 +17,6 @@ namespace tandrel {
 
 namespace {
 
-// Whether `folder` is `path` or a folder above it.
-bool FolderHolds(const std::string& folder, const std::string& path) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 // The mount that is at `folder` now (the last one, which hides those below it).
 const MountInfoLine* MountAt(const std::vector<MountInfoLine>& mounts, const std::string& folder) {
   const MountInfoLine* at = nullptr;
