@@ -177,7 +177,8 @@ bool FakePlatform::RefreshDrives() {
 }
 
 unsigned FakePlatform::GetDriveTypeOfPath(const std::string& path) {
-  const std::string upper = path.empty() ? path : std::string(1, UpperLetter(path[0])) + path.substr(1);
+  std::string upper = path;
+  if (!upper.empty()) upper[0] = UpperLetter(upper[0]);
   std::size_t longest = 0;
   unsigned type = path.size() < 3 ? unsigned{DRIVE_NO_ROOT_DIR} : GetDriveType(path.substr(0, 3));
   if (type == DRIVE_NO_ROOT_DIR) return type;
