@@ -1,6 +1,5 @@
 #include "widgets/Pictures.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -11,6 +10,7 @@
 #include <cmath>
 
 #include "platform/Platform.h"
+#include "widgets/PaintedIconEngine.h"
 
 namespace tandrel {
 
@@ -373,7 +373,7 @@ void DrawDriveUnknown(QPainter& p) {
 
 // --- the icon engine ---------------------------------------------------------------------
 
-class PictureEngine : public QIconEngine {
+class PictureEngine : public PaintedIconEngine {
  public:
   explicit PictureEngine(Picture picture) : picture_(picture) {}
 
@@ -385,29 +385,6 @@ class PictureEngine : public QIconEngine {
     if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * 0.4);
     DrawPicture(*painter, picture_, box);
     painter->restore();
-  }
-
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
-
-  // `size` is in device pixels; the drawing is chosen by the logical size.
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                       qreal scale) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    if (size.isEmpty()) return pixmap;
-    const qreal ratio = scale > 0 ? scale : 1.0;
-    QPainter painter(&pixmap);
-    painter.scale(ratio, ratio);
-    const QSizeF logical = QSizeF(size) / ratio;
-    paint(&painter, QRect(QPoint(0, 0), logical.toSize()), mode, state);
-    return pixmap;
-  }
-
-  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    const int side = std::min(size.width(), size.height());
-    return QSize(side, side);
   }
 
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {

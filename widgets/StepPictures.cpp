@@ -1,11 +1,12 @@
 #include "widgets/StepPictures.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+
+#include "widgets/PaintedIconEngine.h"
 
 namespace tandrel {
 
@@ -84,7 +85,7 @@ void DrawStepSign(QPainter& painter, StepState state, const QRectF& box) {
 
 namespace {
 
-class StepIconEngine : public QIconEngine {
+class StepIconEngine : public PaintedIconEngine {
  public:
   StepIconEngine(QIcon picture, StepState state) : picture_(std::move(picture)), state_(state) {}
 
@@ -100,29 +101,6 @@ class StepIconEngine : public QIconEngine {
     DrawStepSign(*painter, state_,
                  QRectF(square.right() + 1 - sign, square.bottom() + 1 - sign, sign, sign));
     painter->restore();
-  }
-
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
-
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                       qreal scale) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    if (size.isEmpty()) return pixmap;
-    const qreal ratio = scale > 0 ? scale : 1.0;
-    {
-      QPainter painter(&pixmap);
-      painter.scale(ratio, ratio);
-      paint(&painter, QRect(QPoint(0, 0), (QSizeF(size) / ratio).toSize()), mode, state);
-    }
-    return pixmap;
-  }
-
-  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    const int side = std::min(size.width(), size.height());
-    return QSize(side, side);
   }
 
   QString key() const override { return QStringLiteral("TandrelStep"); }

@@ -33,6 +33,9 @@ bool IsStaleHiddenTemp(const char* name, unsigned mode, unsigned uid, long long 
 // Removes the temporary files left behind in the folder `dirFd` (see IsStaleHiddenTemp).
 void RemoveStaleHiddenTemps(int dirFd);
 
+// Reads from `fd` to its end, retrying EINTR; what was read before an error.
+std::string ReadToEnd(int fd);
+
 // Writes all bytes, retrying short writes and EINTR; false with errno set on failure.
 bool WriteAll(int fd, const char* data, std::size_t size);
 

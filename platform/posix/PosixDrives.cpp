@@ -15,6 +15,7 @@
 
 #include "platform/posix/DriveLetters.h"
 #include "platform/posix/MountOfPath.h"
+#include "platform/posix/FileUtil.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/VolumeIdentity.h"
 
@@ -50,16 +51,9 @@ std::string DecodeOctalEscapes(std::string_view field) {
 }
 
 std::string ReadSmallFile(const char* path) {
-  std::string text;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (fd < 0) return {};
+  std::string text = posix::ReadToEnd(fd);
   ::close(fd);
   return text;
 }

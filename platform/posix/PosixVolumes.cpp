@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/FileUtil.h"
 #include "platform/posix/MountOfPath.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/VolumeIdentity.h"
@@ -32,16 +33,8 @@ bool IdentityMatches(const DriveEntry& drive, const MountInfoLine& mount) {
 
 // The mount table's text, read whole.
 std::string ReadAll(int fd) {
-  std::string text;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return {};
+  return posix::ReadToEnd(fd);
 }
 
 // The kernel marks /proc/self/mountinfo with a priority event whenever a mount of this
