@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "core/FileList.h"
 #include "core/Marking.h"
@@ -254,27 +254,32 @@ TEST_F(FolderStepWorkTest, CancelStopsAtOnceAndANewStartReplacesTheWork) {
   }
   Make({F("a")}, {F("a"), F("b")});
 
-  FolderStepWork work(platform_);
+  // Two threads, and every result of the first work holds its thread until the work has been
+  // dropped: however fast the machine, each thread can hand over at most one result of it.
+  constexpr unsigned threads = 2;
+  FolderStepWork work(platform_, FolderStepWork::Options{threads, false});
   std::mutex mutex;
+  std::condition_variable dropped;
+  bool cancelled = false;
+  std::uint64_t first = 0;
   std::vector<std::pair<std::uint64_t, FolderStepResult>> results;
   const auto deliver = [&](std::uint64_t generation, const FolderStepResult& r) {
-    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     results.emplace_back(generation, r);
+    dropped.wait(lock, [&] { return cancelled || generation != first; });
   };
-  const std::uint64_t first = work.Start(big, deliver);
+  {
+    // Held while starting, so that `first` is known before any result arrives.
+    const std::lock_guard<std::mutex> lock(mutex);
+    first = work.Start(big, deliver);
+  }
   work.Cancel();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    cancelled = true;
+  }
+  dropped.notify_all();
   work.Wait();
-  std::size_t afterCancel;
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    afterCancel = results.size();
-  }
-  EXPECT_LT(afterCancel, big.Pairs.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(results.size(), afterCancel);  // nothing more of the dropped work
-  }
 
   const std::uint64_t second = work.Start(big, deliver);
   const std::uint64_t third = work.Start(Request(), deliver);  // replaces the second at once
@@ -290,6 +295,10 @@ TEST_F(FolderStepWorkTest, CancelStopsAtOnceAndANewStartReplacesTheWork) {
       EXPECT_EQ(r.Step.OneSided, 1u);
     }
   EXPECT_EQ(ofThird, 1u);
+  // The dropped work handed over nothing more after it was dropped.
+  std::size_t ofFirst = 0;
+  for (const auto& [generation, r] : results) ofFirst += generation == first;
+  EXPECT_LE(ofFirst, threads);
 }
 
 TEST(PairTopFolders, FoldersPairByTheMarkingsNameRule) {
