@@ -1,6 +1,7 @@
 // tandrel-bench [--rounds N] [--modes auto,one,ring,threads] [--cold] UPPER LOWER
 // tandrel-bench --list [--modes auto|one|ring|threads] UPPER LOWER
 // tandrel-bench --floor UPPER LOWER
+// tandrel-bench --fill [--modes auto|one|ring|threads] UPPER LOWER
 //
 // Fills and marks the two lists of two host folders through the POSIX platform, as the program
 // does when both panes are read, and times each phase against a bare readdir + fstatat pass over
@@ -23,6 +24,9 @@
 // the whole process, which bench/first-fill.sh times beside the floor and rsync.
 //
 // With --floor it makes only the floor's pass over both folders, once, as a process of its own.
+// With --fill it fills and marks both lists once, as a new window's first fill does, and prints
+// only how many entries each list holds and how many carry each mark: the process that
+// first-fill.sh times, with nothing of its own beside the fill.
 // With --list it prints both lists in list order instead (read the way --modes names first, or
 // the program's way), upper list first, one entry a line:
 // U or L, caption, sub-item 0, sub-item 1, kind, mark, separated by tabs, with a backslash, a
@@ -65,7 +69,8 @@ int Usage() {
                "usage: tandrel-bench [--rounds N] [--modes auto,one,ring,threads] [--cold] UPPER "
                "LOWER\n"
                "       tandrel-bench --list [--modes auto|one|ring|threads] UPPER LOWER\n"
-               "       tandrel-bench --floor UPPER LOWER\n");
+               "       tandrel-bench --floor UPPER LOWER\n"
+               "       tandrel-bench --fill [--modes auto|one|ring|threads] UPPER LOWER\n");
   return 2;
 }
 
@@ -226,6 +231,7 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
 
 int main(int argc, char** argv) {
   bool list = false;
+  bool fillOnly = false;
   bool floorOnly = false;
   int rounds = 5;
   bool cold = false;
@@ -235,6 +241,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       list = true;
+    } else if (arg == "--fill") {
+      fillOnly = true;
     } else if (arg == "--floor") {
       floorOnly = true;
     } else if (arg == "--cold") {
@@ -273,12 +281,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (list) {
+  if (list || fillOnly) {
     if (!onlyModes.empty()) posix->SetSearchDetails(onlyModes.front());
     ListItems upper, lower;
     tandrel::FillFileList(*platform, *upperFolder, upper);
     tandrel::FillFileList(*platform, *lowerFolder, lower);
     tandrel::MarkListPair(upper, lower);
+    if (fillOnly) {
+      std::size_t marked[5] = {};
+      for (const ListItems* items : {&upper, &lower})
+        for (const TListItem& item : items->Items())
+          if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
+      std::printf("entries upper %zu, lower %zu; marks: none %zu, same %zu, newer %zu, "
+                  "no namesake %zu, older %zu\n",
+                  upper.Items().size(), lower.Items().size(), marked[0], marked[1], marked[2],
+                  marked[3], marked[4]);
+      return 0;
+    }
     PrintList('U', upper);
     PrintList('L', lower);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -184,6 +184,12 @@ class Platform {
   virtual std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) {
     return FindFirst(pattern, attr);
   }
+  // The same search for a caller that has no use for "." and ".." (the folder comparisons,
+  // which read thousands of small folders): they may be left out, so no time goes on them.
+  virtual std::unique_ptr<FileSearch> FindWithoutDots(const std::string& pattern,
+                                                      std::uint32_t attr) {
+    return FindFirst(pattern, attr);
+  }
 
   // Whether searches may run on several threads at once (each search on the thread that started
   // it), beside the other calls of this interface.

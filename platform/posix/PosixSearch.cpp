@@ -68,13 +68,14 @@ bool SurelyNotAFolder(unsigned char type) {
 class PosixFileSearch : public FileSearch {
  public:
   PosixFileSearch(DIR* dir, std::string folder, std::uint32_t attr, bool foldersOnly,
-                  std::string pattern, SearchDetails mode,
+                  bool withDots, std::string pattern, SearchDetails mode,
                   std::shared_ptr<const SearchFaults> faults)
       : dir_(dir),
         fd_(::dirfd(dir)),
         folder_(std::move(folder)),
         attr_(attr),
         foldersOnly_(foldersOnly),
+        withDots_(withDots),
         pattern_(std::move(pattern)),
         mode_(mode),
         faults_(std::move(faults)),
@@ -116,6 +117,9 @@ class PosixFileSearch : public FileSearch {
       }
       const char* hostName = entry->d_name;
       if (hostName[0] == '.' && !(attr_ & faHidden)) continue;
+      if (!withDots_ && hostName[0] == '.' &&
+          (hostName[1] == '\0' || (hostName[1] == '.' && hostName[2] == '\0')))
+        continue;
       unsigned char type = entry->d_type;
       if (faults_ && faults_->KindUnknown && faults_->KindUnknown(hostName)) type = DT_UNKNOWN;
       if (foldersOnly_ && SurelyNotAFolder(type)) continue;
@@ -175,6 +179,11 @@ class PosixFileSearch : public FileSearch {
         // The median, not the mean: on a local disk with a cold cache one read in many waits
         // for the disk and brings its neighbours' details with it; where every read waits for
         // a server, the median does too.
+        if (atEnd_) {
+          // The whole folder is in hand: no way to choose for the rest, nothing to time.
+          ReadHere(current_);
+          return !current_.slots.empty();
+        }
         std::vector<double> times;
         times.reserve(current_.slots.size());
         ReadHere(current_, &times);
@@ -290,6 +299,7 @@ class PosixFileSearch : public FileSearch {
   std::string folder_;  // host path, ending with a slash
   std::uint32_t attr_;
   bool foldersOnly_;
+  bool withDots_;  // "." and ".." given like any other entry
   std::string pattern_;  // empty: every name
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
@@ -350,8 +360,14 @@ std::unique_ptr<FileSearch> PosixPlatform::FindFolders(const std::string& patter
   return StartSearch(pattern, attr, true);
 }
 
+std::unique_ptr<FileSearch> PosixPlatform::FindWithoutDots(const std::string& pattern,
+                                                           std::uint32_t attr) {
+  return StartSearch(pattern, attr, false, false);
+}
+
 std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& pattern,
-                                                       std::uint32_t attr, bool foldersOnly) {
+                                                       std::uint32_t attr, bool foldersOnly,
+                                                       bool withDots) {
   const std::size_t slash = pattern.find_last_of('\\');
   if (slash == std::string::npos) return nullptr;
   std::string last = pattern.substr(slash + 1);
@@ -362,17 +378,14 @@ std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& patter
   // A volume that has gone leaves its empty mount point behind: that is not the drive's folder.
   if (const DriveEntry* drive = VolumeDriveOf(pattern); drive && !DriveRootInPlace(*drive))
     return nullptr;
-  const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return nullptr;
-  }
+  // opendir rather than open and fdopendir: the latter asks for the descriptor's flags and
+  // sets close-on-exec afterwards, two calls more for every folder read.
+  DIR* dir = ::opendir(folder->c_str());
+  if (!dir) return nullptr;
   std::string hostFolder = *folder;
   if (hostFolder.back() != '/') hostFolder += '/';
   return std::make_unique<PosixFileSearch>(dir, std::move(hostFolder), attr, foldersOnly,
-                                           std::move(last), searchDetails_, searchFaults_);
+                                           withDots, std::move(last), searchDetails_, searchFaults_);
 }
 
 }  // namespace tandrel

@@ -104,6 +104,27 @@ TEST_F(FileSearchTest, SearchForFoldersGivesEveryFolderWithTheSameDetails) {
   }
 }
 
+TEST_F(FileSearchTest, SearchWithoutDotsGivesEveryOtherEntryWithTheSameDetails) {
+  for (const std::string folder : {"C:\\list\\", "C:\\list\\sub\\"}) {
+    for (const std::uint32_t attr : {std::uint32_t(faAnyFile), std::uint32_t(faDirectory)}) {
+      auto all = Search(folder + "*.*", attr);
+      all.erase(".");
+      all.erase("..");
+      std::map<std::string, SearchRec> found;
+      const auto search = platform_.FindWithoutDots(folder + "*.*", attr);
+      ASSERT_NE(search, nullptr) << folder;
+      SearchRec rec;
+      while (search->FindNext(rec)) found.emplace(rec.Name, rec);
+      ASSERT_EQ(Names(found), Names(all)) << folder << " " << attr;
+      for (const auto& [name, entry] : all) {
+        EXPECT_EQ(found.at(name).Attr, entry.Attr) << name;
+        EXPECT_EQ(found.at(name).Time, entry.Time) << name;
+        EXPECT_EQ(found.at(name).Size, entry.Size) << name;
+      }
+    }
+  }
+}
+
 TEST_F(FileSearchTest, AttributeSetSkipsHiddenAndFolderEntriesItDoesNotHold) {
   const std::set<std::string> hidden = {".", "..", ".hidden", ".hiddendir",
                                         ".." + kStandIn + "evil"};
