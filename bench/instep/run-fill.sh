@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # bench/instep/run-fill.sh BUILD_DIR FILL_UPPER FILL_LOWER PAIR_DIR
 #
-# The fill and marking of two lists (tandrel-bench, one round) timed alone, and again while the
-# background work of folders in step runs over PAIR_DIR/upper and PAIR_DIR/lower without a
-# pause, at the priority the program gives it.
+# The fill and marking of two lists (tandrel-bench --fill: the first fill of a new process, the
+# program's own way of reading) timed alone, and again while the background work of folders in
+# step runs over PAIR_DIR/upper and PAIR_DIR/lower without a pause, at the priority the program
+# gives it.
 set -euo pipefail
 build=$1 upper=$2 lower=$3 pair=$4
-fill="$build/bench/tandrel-bench --rounds 1 $upper $lower"
+fill="$build/bench/tandrel-bench --fill $upper $lower"
 hyperfine -N --warmup 2 --runs 15 -n fill-and-mark-alone "$fill" --export-markdown /dev/stdout
 ( while :; do "$build/bench/instep/tandrel-instep-bench" steps --background \
     "$pair/upper" "$pair/lower" >/dev/null 2>&1; done ) &
