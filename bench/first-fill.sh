@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # bench/first-fill.sh BUILD_DIR PAIR_DIR [HYPERFINE ARGS...]
 #
-# The fill a user meets: the first fill of both lists in a new process, the whole process, timed
-# by hyperfine beside the ways the program can be made to take, the floor (a bare readdir and
+# The fill a user meets: the first fill and marking of both lists in a new process (tandrel-bench
+# --fill), the whole process, timed by hyperfine beside the ways the program can be made to take, the floor (a bare readdir and
 # fstatat pass over both folders on one thread, as a process of its own) and
 # `rsync -ani --dry-run --update`, in one run. PAIR_DIR holds upper/ and lower/ (made by
 # make_pair.py). Before timing, every way's lists are checked to be the same as the program's.
@@ -25,13 +25,13 @@ for way in one threads ring; do
 done
 # BEFORE names another tandrel-bench (an earlier build) whose default way is timed beside.
 before=()
-[ -n "${BEFORE:-}" ] && before=("$BEFORE --list $upper $lower")
+[ -n "${BEFORE:-}" ] && before=("$BEFORE --fill $upper $lower")
 echo "load: $(cat /proc/loadavg)"
 hyperfine -N --warmup "${WARMUP:-1}" --runs "${RUNS:-8}" "$@" \
-  "$bench --list $upper $lower" \
-  "$bench --list --modes one $upper $lower" \
-  "$bench --list --modes threads $upper $lower" \
-  "$bench --list --modes ring $upper $lower" \
+  "$bench --fill $upper $lower" \
+  "$bench --fill --modes one $upper $lower" \
+  "$bench --fill --modes threads $upper $lower" \
+  "$bench --fill --modes ring $upper $lower" \
   "$bench --floor $upper $lower" \
   "rsync -ani --dry-run --update $upper/ $lower/" \
   "${before[@]}"
