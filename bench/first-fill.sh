@@ -6,7 +6,7 @@
 # fstatat pass over both folders on one thread, as a process of its own) and
 # `rsync -ani --dry-run --update`, in one run. PAIR_DIR holds upper/ and lower/ (made by
 # make_pair.py). Before timing, every way's lists are checked to be the same as the program's.
-# Extra arguments go to hyperfine (for example --prepare 'echo 3 > /proc/sys/vm/drop_caches'
+# Extra arguments go to hyperfine (for example --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'"
 # for a cold cache, as root); WARMUP and RUNS set hyperfine's counts (1 and 8 unless given). The
 # load of the machine is printed before and after.
 set -euo pipefail

@@ -5,7 +5,9 @@
 //
 //   tandrel-window-bench make FOLDER [entries]   makes FOLDER with entries files (1,000,000)
 //   tandrel-window-bench fill FOLDER             the list routine alone
-//   tandrel-window-bench window FOLDER           the program's window
+//   tandrel-window-bench window FOLDER [WAY]     the program's window; WAY (one, threads or
+//                                                ring) makes it read entries' details that
+//                                                way instead of its own choice
 //   tandrel-window-bench menu FOLDER [seconds]   the window showing FOLDER while one of its
 //                                                files is touched 5 times a second: how long
 //                                                a menu takes to open (asked 4 times a second
@@ -69,7 +71,7 @@ class NoMessageBox : public MessageBoxService {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tandrel-window-bench make FOLDER [entries] | fill FOLDER | window FOLDER |"
+               "usage: tandrel-window-bench make FOLDER [entries] | fill FOLDER | window FOLDER [one|threads|ring] |"
                " menu FOLDER [seconds] | f5 FOLDER | f5-fill FOLDER\n");
   return 2;
 }
@@ -162,9 +164,14 @@ int Fill(const std::string& folder) {
   return 0;
 }
 
-int Window(int argc, char** argv, const std::string& folder) {
+int Window(int argc, char** argv, const std::string& folder, const std::string& way) {
   const Place place = PlaceOf(folder);
   if (place.name.empty()) return Usage();
+  SearchDetails details = SearchDetails::Auto;
+  if (way == "one") details = SearchDetails::OneAtATime;
+  else if (way == "threads") details = SearchDetails::Threads;
+  else if (way == "ring") details = SearchDetails::Ring;
+  else if (!way.empty()) return Usage();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   char config[] = "/tmp/tandrel-window-bench-XXXXXX";
   if (!::mkdtemp(config)) return 1;
@@ -174,6 +181,7 @@ int Window(int argc, char** argv, const std::string& folder) {
   clock.start();
   QApplication app(argc, argv);
   PosixPlatform platform({DriveEntry{'C', place.root, DRIVE_FIXED}});
+  platform.SetSearchDetails(details);
   {
     const auto key = platform.OpenCurrentUserKey(kSettingsKey);
     key->Set("Path1", RegValue{REG_SZ, "C:\\"});
@@ -328,7 +336,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   if (what == "make") return Make(folder, argc > 3 ? std::atol(argv[3]) : 1'000'000);
   if (what == "fill") return Fill(folder);
-  if (what == "window") return Window(argc, argv, folder);
+  if (what == "window") return Window(argc, argv, folder, argc > 3 ? argv[3] : "");
   if (what == "menu") return Menu(argc, argv, folder, argc > 3 ? std::max(1, std::atoi(argv[3])) : 30);
   if (what == "f5") return F5(argc, argv, folder, false);
   if (what == "f5-fill") return F5(argc, argv, folder, true);
