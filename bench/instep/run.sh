@@ -12,7 +12,7 @@ bench=$build/bench/instep/tandrel-instep-bench
 args=(--warmup 1 --runs 4 --export-markdown /dev/stdout)
 if [ "$cold" = "--cold" ]; then
   echo 3 > /proc/sys/vm/drop_caches || { echo "cannot drop the caches here" >&2; exit 1; }
-  args=(--runs 5 --prepare 'sync; echo 3 > /proc/sys/vm/drop_caches' --export-markdown /dev/stdout)
+  args=(--runs 5 --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" --export-markdown /dev/stdout)
 fi
 # The two answers agree before anything is timed.
 diff <("$bench" steps "$pair/upper" "$pair/lower" 2>/dev/null) \
