@@ -175,7 +175,7 @@ class PairReader {
   bool Read(const std::string& folder, Listing& out) {
     if (folder.size() < 2) return false;  // a pane without a folder
     const std::unique_ptr<FileSearch> search =
-        platform_.FindWithoutDots(folder + "*.*", request_.Attributes);
+        platform_.FindForComparison(folder + "*.*", request_.Attributes);
     if (!search) return false;
     SearchRec rec;
     while (search->FindNext(rec)) {

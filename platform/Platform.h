@@ -184,10 +184,11 @@ class Platform {
   virtual std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) {
     return FindFirst(pattern, attr);
   }
-  // The same search for a caller that has no use for "." and ".." (the folder comparisons,
-  // which read thousands of small folders): they may be left out, so no time goes on them.
-  virtual std::unique_ptr<FileSearch> FindWithoutDots(const std::string& pattern,
-                                                      std::uint32_t attr) {
+  // The same search for a caller that looks at names, kinds, links and times only (the folder
+  // comparisons, which read thousands of small folders): "." and ".." may be left out, and so
+  // may the read-only attribute where it takes a request of its own for each file.
+  virtual std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                        std::uint32_t attr) {
     return FindFirst(pattern, attr);
   }
 

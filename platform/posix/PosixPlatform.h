@@ -124,8 +124,8 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
   std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) override;
-  std::unique_ptr<FileSearch> FindWithoutDots(const std::string& pattern,
-                                              std::uint32_t attr) override;
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override;
   bool ConcurrentSearches() const override { return true; }
 
   std::vector<std::string> GetLogicalDriveStrings() override;
@@ -205,7 +205,7 @@ class PosixPlatform : public Platform {
 
  private:
   std::unique_ptr<FileSearch> StartSearch(const std::string& pattern, std::uint32_t attr,
-                                          bool foldersOnly, bool withDots = true);
+                                          bool foldersOnly, bool forComparison = false);
   const DriveEntry* FindDrive(char letter) const;
   // The drive of a drive path when that drive is a volume of its own.
   const DriveEntry* VolumeDriveOf(const std::string& drivePath) const;

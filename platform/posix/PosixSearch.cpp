@@ -68,23 +68,24 @@ bool SurelyNotAFolder(unsigned char type) {
 class PosixFileSearch : public FileSearch {
  public:
   PosixFileSearch(DIR* dir, std::string folder, std::uint32_t attr, bool foldersOnly,
-                  bool withDots, std::string pattern, SearchDetails mode,
+                  bool forComparison, std::string pattern, SearchDetails mode,
                   std::shared_ptr<const SearchFaults> faults)
       : dir_(dir),
         fd_(::dirfd(dir)),
         folder_(std::move(folder)),
         attr_(attr),
         foldersOnly_(foldersOnly),
-        withDots_(withDots),
+        forComparison_(forComparison),
         pattern_(std::move(pattern)),
         mode_(mode),
         faults_(std::move(faults)),
         oneAtATime_(mode == SearchDetails::OneAtATime),
         now_(static_cast<long long>(std::time(nullptr))) {
     // Windows attributes are shown by some FUSE drivers (ntfs-3g) and by no other file system;
-    // a folder of another kind is not asked for them file by file.
+    // a folder of another kind is not asked for them file by file. A search for folders or for
+    // a comparison has no use for them and does not even ask what the file system is.
     struct statfs fs;
-    windowsAttributes_ = !foldersOnly_ && ::fstatfs(fd_, &fs) == 0 &&
+    windowsAttributes_ = !foldersOnly_ && !forComparison_ && ::fstatfs(fd_, &fs) == 0 &&
                          static_cast<unsigned long>(fs.f_type) == 0x65735546UL;
   }
   ~PosixFileSearch() override {
@@ -117,7 +118,7 @@ class PosixFileSearch : public FileSearch {
       }
       const char* hostName = entry->d_name;
       if (hostName[0] == '.' && !(attr_ & faHidden)) continue;
-      if (!withDots_ && hostName[0] == '.' &&
+      if (forComparison_ && hostName[0] == '.' &&
           (hostName[1] == '\0' || (hostName[1] == '.' && hostName[2] == '\0')))
         continue;
       unsigned char type = entry->d_type;
@@ -299,7 +300,7 @@ class PosixFileSearch : public FileSearch {
   std::string folder_;  // host path, ending with a slash
   std::uint32_t attr_;
   bool foldersOnly_;
-  bool withDots_;  // "." and ".." given like any other entry
+  bool forComparison_;  // no "." and "..", no Windows attributes
   std::string pattern_;  // empty: every name
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
@@ -360,14 +361,14 @@ std::unique_ptr<FileSearch> PosixPlatform::FindFolders(const std::string& patter
   return StartSearch(pattern, attr, true);
 }
 
-std::unique_ptr<FileSearch> PosixPlatform::FindWithoutDots(const std::string& pattern,
-                                                           std::uint32_t attr) {
-  return StartSearch(pattern, attr, false, false);
+std::unique_ptr<FileSearch> PosixPlatform::FindForComparison(const std::string& pattern,
+                                                             std::uint32_t attr) {
+  return StartSearch(pattern, attr, false, true);
 }
 
 std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& pattern,
                                                        std::uint32_t attr, bool foldersOnly,
-                                                       bool withDots) {
+                                                       bool forComparison) {
   const std::size_t slash = pattern.find_last_of('\\');
   if (slash == std::string::npos) return nullptr;
   std::string last = pattern.substr(slash + 1);
@@ -385,7 +386,8 @@ std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& patter
   std::string hostFolder = *folder;
   if (hostFolder.back() != '/') hostFolder += '/';
   return std::make_unique<PosixFileSearch>(dir, std::move(hostFolder), attr, foldersOnly,
-                                           withDots, std::move(last), searchDetails_, searchFaults_);
+                                           forComparison, std::move(last), searchDetails_,
+                                           searchFaults_);
 }
 
 }  // namespace tandrel

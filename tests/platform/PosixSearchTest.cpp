@@ -104,14 +104,14 @@ TEST_F(FileSearchTest, SearchForFoldersGivesEveryFolderWithTheSameDetails) {
   }
 }
 
-TEST_F(FileSearchTest, SearchWithoutDotsGivesEveryOtherEntryWithTheSameDetails) {
+TEST_F(FileSearchTest, SearchForComparisonGivesEveryEntryButTheDotsWithTheSameDetails) {
   for (const std::string folder : {"C:\\list\\", "C:\\list\\sub\\"}) {
     for (const std::uint32_t attr : {std::uint32_t(faAnyFile), std::uint32_t(faDirectory)}) {
       auto all = Search(folder + "*.*", attr);
       all.erase(".");
       all.erase("..");
       std::map<std::string, SearchRec> found;
-      const auto search = platform_.FindWithoutDots(folder + "*.*", attr);
+      const auto search = platform_.FindForComparison(folder + "*.*", attr);
       ASSERT_NE(search, nullptr) << folder;
       SearchRec rec;
       while (search->FindNext(rec)) found.emplace(rec.Name, rec);
