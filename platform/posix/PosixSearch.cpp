@@ -177,14 +177,14 @@ class PosixFileSearch : public FileSearch {
           ReadHere(current_);
           return !current_.slots.empty();
         }
-        // The median, not the mean: on a local disk with a cold cache one read in many waits
-        // for the disk and brings its neighbours' details with it; where every read waits for
-        // a server, the median does too.
         if (atEnd_) {
           // The whole folder is in hand: no way to choose for the rest, nothing to time.
           ReadHere(current_);
           return !current_.slots.empty();
         }
+        // The median, not the mean: on a local disk with a cold cache one read in many waits
+        // for the disk and brings its neighbours' details with it; where every read waits for
+        // a server, the median does too.
         std::vector<double> times;
         times.reserve(current_.slots.size());
         ReadHere(current_, &times);
