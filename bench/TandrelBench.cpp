@@ -143,6 +143,14 @@ void PrintList(char side, const ListItems& items) {
   }
 }
 
+// How many entries of the two lists carry each mark (the image indexes 0 to 4).
+void CountMarks(const ListItems& upper, const ListItems& lower, std::size_t (&marked)[5]) {
+  std::fill(std::begin(marked), std::end(marked), std::size_t{0});
+  for (const ListItems* items : {&upper, &lower})
+    for (const TListItem& item : items->Items())
+      if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
+}
+
 // Pages the process has touched for the first time so far (minor page faults).
 long FirstTouches() {
   struct rusage usage;
@@ -288,10 +296,8 @@ int main(int argc, char** argv) {
     tandrel::FillFileList(*platform, *lowerFolder, lower);
     tandrel::MarkListPair(upper, lower);
     if (fillOnly) {
-      std::size_t marked[5] = {};
-      for (const ListItems* items : {&upper, &lower})
-        for (const TListItem& item : items->Items())
-          if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++marked[item.ImageIndex];
+      std::size_t marked[5];
+      CountMarks(upper, lower, marked);
       std::printf("entries upper %zu, lower %zu; marks: none %zu, same %zu, newer %zu, "
                   "no namesake %zu, older %zu\n",
                   upper.Items().size(), lower.Items().size(), marked[0], marked[1], marked[2],
@@ -346,10 +352,7 @@ int main(int argc, char** argv) {
                   "mark %.1f ms (%ld page faults, processor %.1f ms)\n",
                   r + 1, ModeName(m.mode), round.Read(), round.search, round.entries,
                   round.sort, round.mark, round.pageFaults, round.processor);
-      std::fill(std::begin(m.marked), std::end(m.marked), std::size_t{0});
-      for (const ListItems* items : {&upper, &lower})
-        for (const TListItem& item : items->Items())
-          if (item.ImageIndex >= 0 && item.ImageIndex < 5) ++m.marked[item.ImageIndex];
+      CountMarks(upper, lower, m.marked);
       m.upperCount = upper.Count();
       m.lowerCount = lower.Count();
       if (r == 0 || round.Total() < m.bestTotal) {

@@ -9,17 +9,8 @@
 set -euo pipefail
 build=$1 pair=$2 delay=${3:-200}
 bench=$build/bench/instep/tandrel-instep-bench
-mounts=$(mktemp -d)
-mkdir "$mounts/upper" "$mounts/lower"
-cleanup() {
-  fusermount3 -u "$mounts/upper" 2>/dev/null || true
-  fusermount3 -u "$mounts/lower" 2>/dev/null || true
-  rmdir "$mounts/upper" "$mounts/lower" "$mounts"
-}
-trap cleanup EXIT
-for side in upper lower; do
-  "$build/bench/slowfs/tandrel-slowfs" --delay-us "$delay" "$pair/$side" "$mounts/$side"
-done
+. "$(dirname "$0")/../slowfs/mount-pair.sh"
+mount_slow_pair "$build" "$pair" "$delay"
 hyperfine --runs 2 -N --export-markdown /dev/stdout \
   -n steps "$bench steps $mounts/upper $mounts/lower" \
   -n one-request-at-a-time "$bench steps --threads 1 $mounts/upper $mounts/lower"

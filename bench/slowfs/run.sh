@@ -10,15 +10,6 @@ shift $(( $# >= 3 ? 3 : 2 ))
 [ "${1:-}" = "--" ] && shift
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(--rounds 1)
-mounts=$(mktemp -d)
-mkdir "$mounts/upper" "$mounts/lower"
-cleanup() {
-  fusermount3 -u "$mounts/upper" 2>/dev/null || true
-  fusermount3 -u "$mounts/lower" 2>/dev/null || true
-  rmdir "$mounts/upper" "$mounts/lower" "$mounts"
-}
-trap cleanup EXIT
-for side in upper lower; do
-  "$build/bench/slowfs/tandrel-slowfs" --delay-us "$delay" "$pair/$side" "$mounts/$side"
-done
+. "$(dirname "$0")/mount-pair.sh"
+mount_slow_pair "$build" "$pair" "$delay"
 "$build/bench/tandrel-bench" "${args[@]}" "$mounts/upper" "$mounts/lower"
