@@ -16,12 +16,11 @@
 #include <optional>
 
 #include "forms/Startup.h"
-#include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
-#include "settings/Settings.h"
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/Locales.h"
 #include "tests/forms/support/CompareTestSupport.h"
+#include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;
 using namespace tandrel::test;
@@ -85,20 +84,13 @@ void ComparePosixTest::comparesRealFilesWithTheSystemCommand() {
   qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
 
   PosixPlatform platform({DriveEntry{'C', root.toStdString(), DRIVE_FIXED}});
-  {
-    const auto key = platform.OpenCurrentUserKey(kSettingsKey);
-    key->Set("Path1", RegValue{REG_SZ, "C:\\" + upperName.toStdString() + "\\"});
-    key->Set("Path2", RegValue{REG_SZ, "C:\\" + lowerName.toStdString() + "\\"});
-    key->Close();
-  }
+  StoreFolders(platform, "C:\\" + upperName.toStdString() + "\\",
+               "C:\\" + lowerName.toStdString() + "\\");
   FakeMessageBox messages;
   const std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messages);
   QVERIFY(windows);
   TfrmMain& main = *windows->main;
-  main.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&main));
-  main.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QVERIFY(ShowActive(main));
   QVERIFY(ClickEntry(main, main.ListView2, file.toStdString()));
 
   const std::optional<QString> shown = RunCompareCommand(main, *windows->fc);
@@ -146,20 +138,12 @@ void ComparePosixTest::aLongCompareShowsItsFilesAndCanBeCancelled() {
   qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
 
   PosixPlatform platform({DriveEntry{'C', root.toStdString(), DRIVE_FIXED}});
-  {
-    const auto key = platform.OpenCurrentUserKey(kSettingsKey);
-    key->Set("Path1", RegValue{REG_SZ, "C:\\Up\\"});
-    key->Set("Path2", RegValue{REG_SZ, "C:\\Low\\"});
-    key->Close();
-  }
+  StoreFolders(platform, "C:\\Up\\", "C:\\Low\\");
   FakeMessageBox messages;
   const std::unique_ptr<ProgramWindows> windows = StartProgram(platform, messages);
   QVERIFY(windows);
   TfrmMain& main = *windows->main;
-  main.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&main));
-  main.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QVERIFY(ShowActive(main));
   QVERIFY(ClickEntry(main, main.ListView2, "a.txt"));
 
   QElapsedTimer clock;

@@ -13,9 +13,7 @@
 
 #include "core/FolderStepWork.h"
 #include "forms/Startup.h"
-#include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
-#include "settings/Settings.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;
@@ -113,12 +111,7 @@ void FolderStepsTest::StartOnRealFolders() {
   qputenv("XDG_CONFIG_HOME", (root_ + QStringLiteral("/config")).toUtf8());
   platform_ = std::make_unique<PosixPlatform>(
       std::vector<DriveEntry>{DriveEntry{'C', root_.toStdString(), DRIVE_FIXED}});
-  {
-    const auto key = platform_->OpenCurrentUserKey(kSettingsKey);
-    key->Set("Path1", RegValue{REG_SZ, "C:\\up\\"});
-    key->Set("Path2", RegValue{REG_SZ, "C:\\low\\"});
-    key->Close();
-  }
+  StoreFolders(*platform_, "C:\\up\\", "C:\\low\\");
   windows_ = StartProgram(*platform_, messages_);
   QVERIFY(windows_);
   windows_->main->show();

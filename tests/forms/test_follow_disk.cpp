@@ -22,9 +22,7 @@
 #include "forms/FC.h"
 #include "widgets/PaneWatch.h"
 #include "forms/Startup.h"
-#include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
-#include "settings/Settings.h"
 #include "tests/fake/FakePlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
 #include "tests/platform/HostFiles.h"
@@ -56,16 +54,9 @@ class RealProgram {
   bool Start() {
     platform = std::make_unique<PosixPlatform>(
         std::vector<DriveEntry>{DriveEntry{'C', root.Path(), DRIVE_FIXED}});
-    const auto key = platform->OpenCurrentUserKey(kSettingsKey);
-    key->Set("Path1", RegValue{REG_SZ, "C:\\Up\\"});
-    key->Set("Path2", RegValue{REG_SZ, "C:\\Low\\"});
-    key->Close();
+    StoreFolders(*platform, "C:\\Up\\", "C:\\Low\\");
     windows = StartProgram(*platform, messages);
-    if (!windows) return false;
-    Main().show();
-    if (!QTest::qWaitForWindowExposed(&Main())) return false;
-    Main().activateWindow();
-    return QTest::qWaitForWindowActive(&Main());
+    return windows && ShowActive(Main());
   }
   TfrmMain& Main() const { return *windows->main; }
   ListItems& Upper() const { return Main().ListView1->Items(); }

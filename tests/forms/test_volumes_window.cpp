@@ -6,15 +6,15 @@
 #include "forms/MainFrm.h"
 #include "forms/Startup.h"
 #include "ops/CopyCommand.h"
-#include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
-#include "settings/Settings.h"
 #include "tests/fake/FakePlatform.h"
+#include "tests/forms/support/FormsTestSupport.h"
 #include "tests/platform/HostFiles.h"
 #include "tests/support/ScratchMounts.h"
 
 using namespace tandrel;
 using namespace tandrel::posixtest;
+using tandrel::test::StoreFolders;
 
 namespace {
 
@@ -58,12 +58,7 @@ void VolumesWindowTest::sticksComeAndGoWhileTheWindowIsOpen() {
   const auto upper = platform.DrivePath(home / "Up/");
   const auto stickRoot = platform.DrivePath("/media/A/");
   QVERIFY(upper && stickRoot);
-  {
-    const auto key = platform.OpenCurrentUserKey(kSettingsKey);
-    key->Set("Path1", RegValue{REG_SZ, *upper});
-    key->Set("Path2", RegValue{REG_SZ, *stickRoot});
-    key->Close();
-  }
+  StoreFolders(platform, *upper, *stickRoot);
   FakeMessageBox messages;
   auto windows = StartProgram(platform, messages);
   QVERIFY(windows);

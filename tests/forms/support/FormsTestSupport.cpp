@@ -36,12 +36,13 @@ bool ProgramFixture::Start(const StartFolders& folders) {
   return windows_ != nullptr;
 }
 
-bool ProgramFixture::StartShown() {
-  if (!Start()) return false;
-  Main().show();
-  if (!QTest::qWaitForWindowExposed(&Main())) return false;
-  Main().activateWindow();
-  return QTest::qWaitForWindowActive(&Main());
+bool ProgramFixture::StartShown() { return Start() && ShowActive(Main()); }
+
+bool ShowActive(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
 }
 
 void StartOnUpAndLow(Platform& platform, FakeMessageBox& messageBoxes,
@@ -49,10 +50,7 @@ void StartOnUpAndLow(Platform& platform, FakeMessageBox& messageBoxes,
   windows = StartProgram(platform, messageBoxes);
   QVERIFY(windows);
   TfrmMain& w = *windows->main;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QVERIFY(ShowActive(w));
   for (auto [tree, folder] : {std::pair{w.TreeView1, "up"}, std::pair{w.TreeView2, "low"}}) {
     TreeNodes& nodes = tree->Items();
     TTreeNode* c = NodeNamed(nodes, nullptr, "C:");
@@ -109,6 +107,13 @@ void StoreFolders(FakePlatform& platform, const std::string& upper, const std::s
   auto& key = platform.registry[kSettingsKey];
   if (!upper.empty()) key["Path1"] = RegValue{REG_SZ, upper};
   if (!lower.empty()) key["Path2"] = RegValue{REG_SZ, lower};
+}
+
+void StoreFolders(Platform& platform, const std::string& upper, const std::string& lower) {
+  const auto key = platform.OpenCurrentUserKey(kSettingsKey);
+  if (!upper.empty()) key->Set("Path1", RegValue{REG_SZ, upper});
+  if (!lower.empty()) key->Set("Path2", RegValue{REG_SZ, lower});
+  key->Close();
 }
 
 const TListItem* EntryNamed(const ListItems& items, const std::string& name) {

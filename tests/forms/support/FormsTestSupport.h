@@ -77,6 +77,11 @@ QStringList ShownNames(QAbstractItemView* view);
 // Stores the panes' folders in the settings, so that the program restores them when it starts
 // (an empty folder is not stored).
 void StoreFolders(FakePlatform& platform, const std::string& upper, const std::string& lower);
+// The same on any platform, through its settings store (a real one writes the settings file).
+void StoreFolders(Platform& platform, const std::string& upper, const std::string& lower);
+
+// Shows `window` and makes it active; false when it is not shown or not made active in time.
+bool ShowActive(QWidget& window);
 
 // The entry of `items` named `name`, or nullptr; its row, or -1.
 const TListItem* EntryNamed(const ListItems& items, const std::string& name);
