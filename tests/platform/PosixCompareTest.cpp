@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Locales.h"
+#include "UsableLocale.h"
 #include "PosixTestSupport.h"
 
 namespace tandrel {
@@ -88,10 +89,7 @@ TEST_F(RunCompareTest, OutputInTheLocalesCodeSetIsShownAsWritten) {
   WriteBytes(Host("low/only.txt"), "x\n");
   for (const char* locale : {"ja_JP.eucJP", "ja_JP.UTF-8"}) {
     posixtest::ScopedLocale scoped(locale);
-    if (!scoped.Available()) {
-      ADD_FAILURE() << locale << " cannot be made here (is the locales package installed?)";
-      continue;
-    }
+    if (!posixtest::Usable(scoped, locale)) continue;
     ScopedEnv language("LANGUAGE", std::nullopt);
     const CompareRun run =
         platform_.RunCompare("C:\\up\\gone.txt", "C:\\low\\only.txt", "C:\\out.txt");

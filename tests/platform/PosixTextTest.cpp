@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Locales.h"
+#include "UsableLocale.h"
 #include "PosixTestSupport.h"
 #include "platform/posix/PosixText.h"
 
@@ -125,10 +126,7 @@ TEST(PosixText, CollationKeysOrderLikeTheComparison) {
   }
   for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
     posixtest::ScopedLocale scoped(locale);
-    if (!scoped.Available()) {
-      ADD_FAILURE() << locale << " cannot be made here (is the locales package installed?)";
-      continue;
-    }
+    if (!posixtest::Usable(scoped, locale)) continue;
     auto platform = MakePlatform();
     ExpectCollationKeysFollowComparison(platform, locale);
   }
@@ -155,10 +153,7 @@ TEST(PosixText, ComparisonIsAWordSortInEveryLocale) {
   };
   for (const auto& c : cases) {
     posixtest::ScopedLocale locale(c.locale);
-    if (!locale.Available()) {
-      ADD_FAILURE() << c.locale << " cannot be made here (is the locales package installed?)";
-      continue;
-    }
+    if (!posixtest::Usable(locale, c.locale)) continue;
     auto platform = MakePlatform();
     std::vector<std::string> names(c.sorted.rbegin(), c.sorted.rend());
     std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
@@ -189,10 +184,7 @@ TEST(PosixText, OtherProgramsTextIsReadInTheLocalesCodeSet) {
   };
   for (const auto& c : cases) {
     posixtest::ScopedLocale locale(c.locale);
-    if (!locale.Available()) {
-      ADD_FAILURE() << c.locale << " cannot be made here (is the locales package installed?)";
-      continue;
-    }
+    if (!posixtest::Usable(locale, c.locale)) continue;
     auto platform = MakePlatform();
     EXPECT_EQ(platform.CommandOutputText(c.bytes), c.shown) << c.locale << ": " << c.bytes;
   }
