@@ -145,7 +145,7 @@ class Walk {
 
 }  // namespace
 
-int CompareNames(const std::string& upper, const std::string& lower) {
+int CompareNames(std::string_view upper, std::string_view lower) {
   const std::size_t n = std::min(upper.size(), lower.size());
   const char* a = upper.data();
   const char* b = lower.data();

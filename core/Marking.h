@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/ListItems.h"
 
@@ -11,7 +12,7 @@ namespace tandrel {
 // The name comparison of the marking: bytes a-z are taken as A-Z (every byte, also inside a
 // two-byte character), then the names compare byte by byte as unsigned values; a name that
 // ends first is the smaller. Returns -1, 0 or +1.
-int CompareNames(const std::string& upper, const std::string& lower);
+int CompareNames(std::string_view upper, std::string_view lower);
 
 // Gives every file of both lists its mark in one merge walk: cmSame, cmNewer, cmOlder by the
 // time texts of the namesakes (where either folder's file system keeps times in steps, times

@@ -3,31 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Marking.h"
+
 namespace tandrel {
 
 namespace {
 
-unsigned Fold(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 'a' && b <= 'z' ? b - 0x20u : b;
-}
-
-// The marking's name comparison on views: -1, 0 or +1.
-int Compare(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t k = 0; k < n; ++k) {
-    if (a[k] == b[k]) continue;
-    const unsigned x = Fold(a[k]);
-    const unsigned y = Fold(b[k]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 std::size_t GroupEnd(const std::vector<std::string_view>& names,
                      const std::vector<std::uint32_t>& order, std::size_t k) {
   std::size_t end = k + 1;
-  while (end < order.size() && Compare(names[order[k]], names[order[end]]) == 0) ++end;
+  while (end < order.size() && CompareNames(names[order[k]], names[order[end]]) == 0) ++end;
   return end;
 }
 
@@ -38,10 +23,10 @@ std::vector<std::uint32_t> NameOrder(const std::vector<std::string_view>& names)
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   bool ordered = true;
   for (std::size_t i = 1; i < names.size() && ordered; ++i)
-    ordered = Compare(names[i - 1], names[i]) <= 0;
+    ordered = CompareNames(names[i - 1], names[i]) <= 0;
   if (!ordered)
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return Compare(names[a], names[b]) < 0;
+      return CompareNames(names[a], names[b]) < 0;
     });
   return order;
 }
@@ -54,7 +39,7 @@ void PairNamesakes(const std::vector<std::string_view>& left,
                    const std::function<void(bool, std::uint32_t)>& alone) {
   std::size_t i = 0, j = 0;
   while (i < leftOrder.size() && j < rightOrder.size()) {
-    const int byName = Compare(left[leftOrder[i]], right[rightOrder[j]]);
+    const int byName = CompareNames(left[leftOrder[i]], right[rightOrder[j]]);
     if (byName < 0) {
       alone(false, leftOrder[i++]);
       continue;
