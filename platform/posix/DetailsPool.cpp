@@ -1,6 +1,7 @@
 // Details of a batch by a small pool of threads: the threads and the searching thread take the
 // batch's entries a few at a time until none is left. One pool serves the whole process, and
 // its threads stay between searches.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,19 +44,27 @@ struct Job {
   std::atomic<std::uint32_t> done{0};
   std::atomic<unsigned> seats{0};  // threads of the pool that may still join
 
-  // Reads entries until none is left to take.
-  void Work() {
+  // Reads entries until none is left to take, through `fd` (the folder).
+  void Work(int fd) {
     for (;;) {
       const std::uint32_t first = next.fetch_add(kTake, std::memory_order_relaxed);
       if (first >= count) return;
       const std::uint32_t end = std::min(count, first + kTake);
       for (std::uint32_t i = first; i < end; ++i) {
         EntrySlot& slot = batch->slots[i];
-        ReadDetailsNow(dirFd, batch->NameOf(slot), slot);
+        ReadDetailsNow(fd, batch->NameOf(slot), slot);
       }
       if (done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == count)
         done.notify_all();
     }
+  }
+  // The same on a thread of the pool, through a descriptor of the folder of its own: a read
+  // through a descriptor that threads share takes a reference to it in the kernel, and two
+  // processors taking turns at that one count cost more than the reads themselves.
+  void WorkApart() {
+    const int own = ::openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Work(own >= 0 ? own : dirFd);
+    if (own >= 0) ::close(own);
   }
   bool Complete() const { return done.load(std::memory_order_acquire) == count; }
 };
@@ -122,7 +131,7 @@ class Pool {
       unsigned seats = job->seats.load(std::memory_order_relaxed);
       while (seats > 0 && !job->seats.compare_exchange_weak(seats, seats - 1)) {
       }
-      if (seats > 0) job->Work();
+      if (seats > 0) job->WorkApart();
     }
   }
 
@@ -149,7 +158,7 @@ class ThreadReader : public DetailsReader {
 
   void Finish(int, EntryBatch&) override {
     // Without the pool's threads (busy, or none could start) this reads the whole batch.
-    job_->Work();
+    job_->Work(job_->dirFd);
     for (std::uint32_t done; (done = job_->done.load(std::memory_order_acquire)) != job_->count;)
       job_->done.wait(done, std::memory_order_acquire);
     job_.reset();
