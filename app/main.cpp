@@ -7,9 +7,11 @@
 #include "app/WindowSystem.h"
 #include "forms/QtMessageBox.h"
 #include "forms/Startup.h"
+#include "platform/MemoryUse.h"
 #include "platform/posix/PosixPlatform.h"
 
 int main(int argc, char** argv) {
+  tandrel::KeepLargeBlocksInHeap();
   tandrel::PosixPlatform platform;
   // Before the application object: a bad argument or --version needs no display.
   const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);

@@ -32,6 +32,7 @@
 #include "core/FileList.h"
 #include "core/FolderStepWork.h"
 #include "core/Marking.h"
+#include "platform/MemoryUse.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace {
@@ -211,6 +212,7 @@ int Walk(const char* upperArg, const char* lowerArg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tandrel::KeepLargeBlocksInHeap();  // as the program does
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
   unsigned threads = 0;

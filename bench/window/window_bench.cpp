@@ -46,6 +46,7 @@
 #include "core/Marking.h"
 #include "widgets/ListViews.h"
 #include "forms/MainFrm.h"
+#include "platform/MemoryUse.h"
 #include "forms/Startup.h"
 #include "platform/Registry.h"
 #include "platform/posix/PosixPlatform.h"
@@ -331,6 +332,7 @@ int F5(int argc, char** argv, const std::string& folder, bool fillAnew) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tandrel::KeepLargeBlocksInHeap();  // as the program does
   if (argc < 3) return Usage();
   const std::string what = argv[1];
   const std::string folder = argv[2];
