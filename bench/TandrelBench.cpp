@@ -46,11 +46,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FileList.h"
 #include "core/ListItems.h"
 #include "core/Marking.h"
+#include "platform/MemoryUse.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace {
@@ -115,7 +117,7 @@ std::size_t BarePass(const std::string& host, std::int64_t& checksum) {
   return count;
 }
 
-void AppendField(std::string& line, const std::string& field) {
+void AppendField(std::string& line, std::string_view field) {
   line += '\t';
   for (const char c : field) {
     switch (c) {
@@ -238,6 +240,7 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
 }  // namespace
 
 int main(int argc, char** argv) {
+  tandrel::KeepLargeBlocksInHeap();  // as the program does
   bool list = false;
   bool fillOnly = false;
   bool floorOnly = false;

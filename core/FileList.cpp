@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/MemoryUse.h"
+
 namespace tandrel {
 
 // Ten half-width characters, 28 bytes of UTF-8 (the source and execution character set).
@@ -288,6 +290,7 @@ bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t n
     // A little more than expected, for the entries that came since.
     found_.reserve(expected + expected / 64 + 16);
     names_.reserve(nameBytes + nameBytes / 64 + 16 * 64);
+    AdviseHugePages(found_.data(), found_.capacity() * sizeof(Found));
   }
   SearchRec rec;
   while (search.FindNext(rec)) {
@@ -390,6 +393,7 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
   // Made in list order, so that the texts of neighbouring entries lie side by side in memory.
   std::vector<TListItem> entries;
   entries.reserve(n);
+  AdviseHugePages(entries.data(), n * sizeof(TListItem));
   const LocalOffset offset(platform);
   char timeText[48];
   char sizeText[24];
@@ -403,11 +407,11 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
     const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
     entries.emplace_back(
         std::string(names_.data() + f.nameOffset, f.nameLength),
-        folder    ? std::string(kFolderLabel)
-        : unknown ? std::string(kUnreadableSizeText)
-                  : std::string(sizeText, PutSizeText(f.size, sizeText)),
-        unknown ? std::string(kUnreadableTimeText)
-                : std::string(timeText, offset.Format(f.time, timeText)),
+        folder    ? std::string_view(kFolderLabel)
+        : unknown ? std::string_view(kUnreadableSizeText)
+                  : std::string_view(sizeText, PutSizeText(f.size, sizeText)),
+        unknown ? std::string_view(kUnreadableTimeText)
+                : std::string_view(timeText, offset.Format(f.time, timeText)),
         folder ? ekFolder : ekFile, cmNone, -1, folder || unknown ? FileTime{0} : f.time);
   }
   Release();
@@ -490,7 +494,7 @@ void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>
     }
     from.push_back(kept);
     if (kept < 0)
-      fresh.emplace_back(std::string(name), std::string(size), std::string(time), kind, cmNone);
+      fresh.emplace_back(std::string(name), size, time, kind, cmNone);
   }
   Release();
 }

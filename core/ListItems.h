@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FolderStep.h"
+#include "core/ShortText.h"
 #include "platform/FileTime.h"
 
 namespace tandrel {
@@ -24,8 +25,8 @@ enum CompareMark : int {
 
 struct TListItem {
   std::string Caption;   // the entry's name, bytes as stored
-  std::string SubItem0;  // size text, or the folder label
-  std::string SubItem1;  // time text
+  ShortText SubItem0;    // size text, or the folder label
+  ShortText SubItem1;    // time text
   int Data = ekFile;     // EntryKind
   int ImageIndex = cmNone;  // CompareMark
   // Position of the namesake in the other list, as the last marking paired them; -1 for none.

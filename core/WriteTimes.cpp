@@ -4,8 +4,8 @@
 
 namespace tandrel {
 
-int CompareWriteTimes(FileTime first, const std::string& firstText, FileTime second,
-                      const std::string& secondText, FileTime tolerance) {
+int CompareWriteTimes(FileTime first, std::string_view firstText, FileTime second,
+                      std::string_view secondText, FileTime tolerance) {
   // A time before 1601 has the high bit set and the unknown text: no step makes it the same
   // as a real time.
   const bool real = !(first >> 63) && !(second >> 63) && firstText != kUnknownTimeText &&

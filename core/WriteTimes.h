@@ -5,7 +5,7 @@
 // less than one step apart are the same.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/FileTime.h"
 
@@ -19,8 +19,8 @@ inline constexpr FileTime kFatTimeStep = 2 * kFileTimeTicksPerSecond;
 // `tolerance` (0: none), two real times less than that apart are the same; otherwise, and for
 // any time the calendar cannot hold, the time texts decide, byte by byte (their form puts
 // their bytes in the order of the times).
-int CompareWriteTimes(FileTime first, const std::string& firstText, FileTime second,
-                      const std::string& secondText, FileTime tolerance);
+int CompareWriteTimes(FileTime first, std::string_view firstText, FileTime second,
+                      std::string_view secondText, FileTime tolerance);
 
 // The tolerance for a pair of files whose file systems keep times in these steps (0 for a file
 // system that keeps them to the second or finer): the coarser of the two.

@@ -97,8 +97,8 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (index.column()) {
         case ColName: return Text(item.Caption);
-        case ColSize: return Text(item.SubItem0);
-        case ColTime: return Text(item.SubItem1);
+        case ColSize: return Text(std::string(item.SubItem0));
+        case ColTime: return Text(std::string(item.SubItem1));
         default: return {};
       }
     case Qt::DecorationRole:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "tests/fake/FakePlatform.h"
 
@@ -113,6 +114,27 @@ TEST(TimeText, UnknownTimeHasTheFormAndSortsFirst) {
   const std::string earliest = TimeText(fake, FakePlatform::Time(1601, 1, 1, 0, 0, 0));
   EXPECT_EQ(unknown.size(), earliest.size());
   EXPECT_LT(unknown, earliest);
+}
+
+TEST(ListEntryTexts, TheLongestTextsOfAnEntryAreKeptWholeAndALongerOneIsRefused) {
+  FakePlatform fake;
+  fake.SetLocalOffsetSeconds(14 * kHour);
+  const FileTime latest = ~FileTime{0} >> 1;
+  const std::string longest[] = {
+      kFolderLabel,
+      SizeText(INT64_MAX),
+      kUnreadableSizeText,
+      TimeText(fake, latest),
+      TimeText(fake, latest - 14 * kHour * kFileTimeTicksPerSecond),
+      kUnknownTimeText,
+      kUnreadableTimeText,
+  };
+  for (const std::string& text : longest) {
+    const ShortText kept(text);
+    EXPECT_EQ(kept, text);
+    EXPECT_EQ(std::string(kept), text);
+  }
+  EXPECT_THROW(ShortText(std::string(ShortText::kCapacity + 1, '9')), std::length_error);
 }
 
 TEST(ListViewCompare, ListOrder) {

@@ -24,7 +24,7 @@ struct Counter : ListItems::Observer {
 std::vector<std::string> Shown(const ListItems& items) {
   std::vector<std::string> lines;
   for (const TListItem& item : items.Items())
-    lines.push_back(item.Caption + "|" + item.SubItem0 + "|" + item.SubItem1 + "|" +
+    lines.push_back(item.Caption + "|" + std::string(item.SubItem0) + "|" + std::string(item.SubItem1) + "|" +
                     std::to_string(item.Data) + "|" + std::to_string(item.ImageIndex) + "|" +
                     std::to_string(item.Namesake));
   return lines;

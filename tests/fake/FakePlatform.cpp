@@ -361,8 +361,9 @@ unsigned FakePlatform::GetDriveType(const std::string& root) {
 }
 
 FileTime FakePlatform::FileTimeToLocalFileTime(FileTime utc) {
-  return static_cast<FileTime>(static_cast<std::int64_t>(utc) +
-                               localOffsetSeconds_ * static_cast<std::int64_t>(kFileTimeTicksPerSecond));
+  // Modulo 2^64, as the real layer adds it: a time near the end of the range may pass it.
+  return utc + static_cast<FileTime>(localOffsetSeconds_ *
+                                     static_cast<std::int64_t>(kFileTimeTicksPerSecond));
 }
 
 std::string FakePlatform::AnsiUpperCase(const std::string& text) {
