@@ -60,8 +60,11 @@ struct Job {
   }
   // The same on a thread of the pool, through a descriptor of the folder of its own: a read
   // through a descriptor that threads share takes a reference to it in the kernel, and two
-  // processors taking turns at that one count cost more than the reads themselves.
+  // processors taking turns at that one count cost more than the reads themselves. Entries are
+  // left to take only while the search waits for them, with its folder open; a thread that
+  // comes later opens nothing.
   void WorkApart() {
+    if (next.load(std::memory_order_relaxed) >= count) return;
     const int own = ::openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     Work(own >= 0 ? own : dirFd);
     if (own >= 0) ::close(own);
