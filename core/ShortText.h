@@ -18,17 +18,18 @@ class ShortText {
   static constexpr std::size_t kCapacity = 31;
 
   ShortText() = default;
-  // A longer text is refused (std::length_error) rather than cut.
-  ShortText(std::string_view text) {  // NOLINT(google-explicit-constructor): used as a string
+  // Made from and read as the usual string kinds without a cast, so that it stands where a
+  // std::string stood. A longer text than kCapacity is refused (std::length_error), not cut.
+  ShortText(std::string_view text) {
     if (text.size() > kCapacity) throw std::length_error("ShortText: text too long");
-    std::memcpy(bytes_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
     length_ = static_cast<unsigned char>(text.size());
   }
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}  // NOLINT
-  ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}
+  ShortText(const std::string& text) : ShortText(std::string_view(text)) {}
 
   std::string_view View() const { return {bytes_, length_}; }
-  operator std::string_view() const { return View(); }  // NOLINT
+  operator std::string_view() const { return View(); }
   const char* data() const { return bytes_; }
   std::size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
