@@ -121,6 +121,24 @@ std::size_t PutSizeText(std::int64_t size, char* out) {
   return static_cast<std::size_t>(p - out);
 }
 
+// The size and time texts of a found entry: the fixed texts for a folder's size and for an
+// entry whose details could not be read, else the texts written into the two buffers.
+struct EntryTexts {
+  std::string_view size;
+  std::string_view time;
+};
+
+EntryTexts TextsOf(std::uint32_t attr, std::int64_t size, FileTime time, const LocalOffset& offset,
+                   char (&sizeText)[24], char (&timeText)[48]) {
+  const bool folder = (attr & faDirectory) != 0;
+  const bool unknown = (attr & kDetailsUnknownBit) != 0;
+  return {folder    ? std::string_view(kFolderLabel)
+          : unknown ? std::string_view(kUnreadableSizeText)
+                    : std::string_view(sizeText, PutSizeText(size, sizeText)),
+          unknown ? std::string_view(kUnreadableTimeText)
+                  : std::string_view(timeText, offset.Format(time, timeText))};
+}
+
 int Sign(int c) { return (c > 0) - (c < 0); }
 
 // The sort key of one entry: the first sixteen bytes of its upper-case name as two big-endian
@@ -405,14 +423,10 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
     const Found& f = found_[order_[k]];
     const bool folder = (f.attr & faDirectory) != 0;
     const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
-    entries.emplace_back(
-        std::string(names_.data() + f.nameOffset, f.nameLength),
-        folder    ? std::string_view(kFolderLabel)
-        : unknown ? std::string_view(kUnreadableSizeText)
-                  : std::string_view(sizeText, PutSizeText(f.size, sizeText)),
-        unknown ? std::string_view(kUnreadableTimeText)
-                : std::string_view(timeText, offset.Format(f.time, timeText)),
-        folder ? ekFolder : ekFile, cmNone, -1, folder || unknown ? FileTime{0} : f.time);
+    const EntryTexts texts = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
+    entries.emplace_back(std::string(names_.data() + f.nameOffset, f.nameLength), texts.size,
+                         texts.time, folder ? ekFolder : ekFile, cmNone, -1,
+                         folder || unknown ? FileTime{0} : f.time);
   }
   Release();
   return entries;
@@ -468,14 +482,8 @@ void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>
   for (std::size_t k = 0; k < n; ++k) {
     const Found& f = found_[order_[k]];
     const std::string_view name(names_.data() + f.nameOffset, f.nameLength);
-    const bool folder = (f.attr & faDirectory) != 0;
-    const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
-    const int kind = folder ? ekFolder : ekFile;
-    const std::string_view size = folder    ? std::string_view(kFolderLabel)
-                                  : unknown ? std::string_view(kUnreadableSizeText)
-                                            : std::string_view(sizeText, PutSizeText(f.size, sizeText));
-    const std::string_view time = unknown ? std::string_view(kUnreadableTimeText)
-                                          : std::string_view(timeText, offset.Format(f.time, timeText));
+    const int kind = (f.attr & faDirectory) != 0 ? ekFolder : ekFile;
+    const auto [size, time] = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
     UpperForm(platform, name, foundUpper);
     int kept = -1;
     while (i < shown.size()) {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include "widgets/ProgressWindow.h"
+
 namespace tandrel {
 
 namespace {
@@ -28,13 +30,7 @@ bool WatchedCompareWaiter::KeepWaiting(const std::string& upperPath,
                                        const std::string& lowerPath) {
   if (cancelled_) return false;
   if (!window_ && clock_.elapsed() >= kShowAfterMs) {
-    window_ = std::make_unique<QProgressDialog>(owner_.data());
-    window_->setObjectName(QLatin1String(kWindowName));
-    window_->setWindowTitle(QStringLiteral("Tandrel"));
-    window_->setWindowModality(Qt::WindowModal);
-    window_->setAutoReset(false);
-    window_->setAutoClose(false);
-    window_->setMinimumDuration(0);
+    window_ = MakeProgressWindow(owner_.data(), kWindowName);
     window_->setRange(0, 0);  // no end to show: the command says nothing of its progress
     window_->setLabelText(WhatIsCompared(platform_, upperPath, lowerPath));
     QObject::connect(window_.get(), &QProgressDialog::canceled, [this] { cancelled_ = true; });

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "widgets/KeepOpen.h"
+#include "widgets/ProgressWindow.h"
 
 namespace tandrel {
 
@@ -97,13 +98,7 @@ MadeCopy WatchedCopyMaker::Make(Platform& platform, const std::string& source,
 
   while (!finished) {
     if (!window && !showTimer.isActive() && !state.stop) {
-      window = std::make_unique<QProgressDialog>(owner_.data());
-      window->setObjectName(QLatin1String(kWindowName));
-      window->setWindowTitle(QStringLiteral("Tandrel"));
-      window->setWindowModality(Qt::WindowModal);
-      window->setAutoReset(false);
-      window->setAutoClose(false);
-      window->setMinimumDuration(0);
+      window = MakeProgressWindow(owner_.data(), kWindowName);
       window->setRange(0, 1000);
       window->setMinimumWidth(320);  // room for the numbers as they grow
       QObject::connect(window.get(), &QProgressDialog::canceled, [&] {
