@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: `Tandrel [UPPER [LOWER]]`, each folder a host path or a drive path, plus
 // --help, --version and the options every Qt program takes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reaching the window system: Qt ends a program whose display cannot be reached with an abort
 // and several lines about plugins; the user gets one clear line and exit code 1 instead.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tandrel: keeps two folders in step by hand.
 #include <QApplication>
 

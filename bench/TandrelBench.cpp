@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tandrel-bench [--rounds N] [--modes auto,one,ring,threads] [--cold] UPPER LOWER
 // tandrel-bench --list [--modes auto|one|ring|threads] UPPER LOWER
 // tandrel-bench --floor UPPER LOWER

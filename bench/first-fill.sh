@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/first-fill.sh BUILD_DIR PAIR_DIR [HYPERFINE ARGS...]
 #
 # The fill a user meets: the first fill and marking of both lists in a new process (tandrel-bench

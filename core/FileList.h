@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a folder into the entries of one pane's file list, and the order in which a list
 // shows them: folders first, then by the upper-case form of the name, byte by byte.
 #pragma once

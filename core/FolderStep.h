@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a folder entry of a list knows of the folder of the same name in the other list: in step
 // all the way down, differing inside (and by how much), alone in its list, or not known yet.
 #pragma once

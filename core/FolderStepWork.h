@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Working out, for every folder entry of the two lists, whether it is in step with its namesake
 // folder in the other list: both folder trees read side by side below each pair, on threads of
 // their own, the pairs at the top of the lists first and the folders nearest the top of each

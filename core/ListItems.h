@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of one pane's file list, in display order, with the list's selection. The Qt
 // views show them through an adapter that listens to the notifications below.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a list again while it is shown: the folder is read and sorted apart from the list,
 // on a thread of its own if need be, and matched with the entries shown, so that the list then
 // changes in one short step that keeps every entry that stayed alike.

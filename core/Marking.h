@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marking the files of the two lists against each other: same time as the namesake in the
 // other list, newer, older, or no namesake there.
 #pragma once

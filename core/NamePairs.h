@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pairing two sets of names as the marking pairs namesakes: names equal under the marking's
 // name comparison (a-z taken as A-Z) pair up; where one side holds several such names (a file
 // system that tells case apart), the same bytes pair first, then the rest in order.

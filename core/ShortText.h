@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text of a few bytes kept inside its owner, never on the heap: the size and time texts of a
 // list entry. A list of 100,000 files would otherwise make 100,000 small blocks for its time
 // texts alone (19 bytes is more than a std::string keeps inside itself), each on a fresh page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When two last-write times are the same for the marks and for the question before an
 // overwrite. Most file systems keep times to the second or finer, and there the two time texts
 // decide. The FAT family keeps them in 2-second steps, so a file copied onto it comes back up

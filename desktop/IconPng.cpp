@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's icon, the handshake the window shows, into a PNG file of a given size
 // for the desktop's icon theme.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's name and version, and what the pictures of the file lists mean.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window waits for the compare command: the window takes no input meanwhile; a compare
 // that takes longer than a moment shows a small window owned by the main window with the two
 // files and Cancel, which ends the command.

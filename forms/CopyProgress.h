@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window makes a copy: on a thread of its own, while the window takes no input; a copy
 // that takes longer than a moment shows a small progress window (the file's name, how much is
 // copied of how much, Cancel) owned by the main window.

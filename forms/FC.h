@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result window of the text comparison: the compare command's output in a read-only text
 // that keeps the Tab key, an OK button and a print button, and no cancel button. It exists hidden from start-up on and takes the main
 // window's font when it is made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: two panes, each a folder tree, a file list and a status-bar panel holding
 // its current folder; the tool bar and View menu that set each list's view style; the font
 // command; the start-up steps that build both trees and the close that saves the settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare command of the file lists' context menu: the selected file of the list that
 // holds the focus is compared with its namesake in the other pane's folder, the upper pane's
 // file first, and the compare command's output is shown in the result window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window following the disk: both lists read again on F5 and when a pane's folder
 // changes, without losing the user's place in them.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window for the keyboard and for a screen reader: the panes' tab order, the keys of
 // the lists, and names that say which pane each control belongs to and what it is.
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's handlers that join a pane's list to its tree and to the file menu: the
 // right click that opens the file menu, the double click that descends into a folder, and the
 // copy commands of the file menu.

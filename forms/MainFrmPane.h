@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the file menu of a list opens on the screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's placement on the screen, as the settings keep it: the show state and the
 // outer rectangle of the normal state. A window manager tells the frame around the window only
 // once it has framed the window, so a rectangle set before then is placed again afterwards;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's routines that belong to the lower folders: folder listing and marking
 // (core), the folder trees (tree) and the settings store (settings). Each member passes the
 // window's part to the routine of its folder.

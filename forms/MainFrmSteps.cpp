@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's folders in step: after each marking of the lists, every folder entry of
 // both lists learns in the background whether its namesake folder holds the same, and shows it
 // over its picture as each answer comes; any new fill drops the work at once. And the walk of

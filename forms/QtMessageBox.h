@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes shown with Qt: caption "Tandrel", no icon (the error icon for
 // MB_ICONERROR), OK alone or OK and Cancel with OK the default, modal over the owner window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start: the three windows in their order, and the message loop.
 #pragma once
 

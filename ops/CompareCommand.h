@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing the selected file with its namesake in the other pane's folder: the system's
 // compare command writes into a temporary file, which is read back whole and deleted.
 #pragma once

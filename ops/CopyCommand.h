@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four copy commands of a file's context menu: copy to the other pane's folder or fetch the
 // namesake from it, either of them after moving the file about to be replaced to the trash.
 #pragma once

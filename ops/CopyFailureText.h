@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message of a failed copy: the fixed first line, and a second line with the cause in the
 // user's words where the platform knows it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File times: 100-nanosecond intervals since 1601-01-01 00:00 UTC, and their calendar fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program asks the system for the memory of large lists. A folder of 100,000 files
 // takes tens of megabytes, and on some machines (virtual ones above all) the first write to each
 // new page of memory costs more than the work done in it.

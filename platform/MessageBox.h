@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes of the program: caption "Tandrel", no icon, OK or OK and Cancel; the error box
 // of a failed start carries the error icon.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services of the operating system that the program uses, named as the program thinks of
 // them (drive-letter paths, attribute sets, file times). Everything above this folder reaches
 // the system only through this interface; paths and names are byte strings in the layer's code

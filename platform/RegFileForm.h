@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms a .reg file comes in: the text encoding, a byte order mark and the line ends. The
 // registry editor of Windows writes "Windows Registry Editor Version 5.00" files in UTF-16LE
 // with a byte order mark and CRLF; older versions wrote "REGEDIT4" files in the ANSI code page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values of one registry key kept in a text file in the form of a registry export
 // ("Windows Registry Editor Version 5.00"), replaced atomically when saved. The file may come
 // in any form the registry editor of Windows writes (see RegFileForm.h); it is written back in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key of the current user: a store of typed values, and the typed reads and
 // writes that the program makes on it.
 #pragma once

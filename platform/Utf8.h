@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strict UTF-8 decoding helpers: no overlong forms, no surrogates, nothing above U+10FFFF.
 #pragma once
 

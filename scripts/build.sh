@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./scripts/build.sh run   builds Tandrel and starts it
 # ./scripts/build.sh test  builds everything and runs every test (also the sanitizer build)
 set -euo pipefail

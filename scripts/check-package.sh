@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a configured and built tree (default: build/default), checks
 # it with lintian (any error or warning fails), checks its desktop entry, metainfo and manual
 # page, unpacks it and runs the unpacked program.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and testing Tandrel need, those missing only (the
 # tests also mount FAT, exFAT and NTFS images, reach an sshfs share served on this machine and
 # check the package with lintian), and makes the locales the tests use. Runs apt-get and

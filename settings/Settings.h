@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings kept between runs under the key Software\Quorrin\Tandrel of the current user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the settings at start-up and writing them back at close.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Following the drive list while the program runs: volumes mounted after the trees were built
 // get their drive nodes, and drives whose volumes have gone keep theirs.
 #pragma once

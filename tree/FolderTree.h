@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a folder tree from the disk: node paths, opening a node, the probe child, the drive
 // roots and the descent to a stored folder.
 #pragma once

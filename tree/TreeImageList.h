@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture list of a folder tree: 0 a closed folder, 1 an open folder, then one picture per
 // drive, appended in drive order so that drive k's picture stands at index k + 2.
 #pragma once

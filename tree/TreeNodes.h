@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nodes of one folder tree: text, pictures, parent, ordered children, open or closed, and
 // the selected node. A Qt item model follows it through the notifications of Observer.
 #pragma once

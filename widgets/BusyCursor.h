@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The busy cursor over the program's windows while a listing or a comparison runs on the
 // user-interface thread, where the window takes no input; a message box shown meanwhile gets
 // the ordinary arrow back (ArrowCursorWhileAsking).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sizes of the window designs. The windows were drawn at 120 pixels per inch; they are built
 // in Qt's logical pixels (96 per inch), so every designed size and position goes through
 // Scaled() when a window is built. Sizes read back from the windows or stored in the settings

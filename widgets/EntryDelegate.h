@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a list's entries are drawn in the small-icon, list and large-icon views.
 //
 // Every entry takes one size, set once per fill (the views lay out 100,000 entries from one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture lists of fixed image size, as the windows' designs use them: the tree lists
 // (ImageList1, ImageList2: folders, then one picture per drive), the mark lists (ImageList3 at
 // 16 pixels, ImageList4 at 32) and the tool bar's view-style list (ImageList5).

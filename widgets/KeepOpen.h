@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a window open while a command runs inside it: its close box is input like any other,
 // which waits until the command is done.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of one file list (core's ListItems) as a Qt table model: name, size text and time
 // text, the mark picture of each entry, and the list's one selected entry kept in step with a
 // selection model that every view of the list shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pane's file list: one model over the pane's ListItems, shown in one of four view styles by
 // four Qt views that share the model and its selection, so switching keeps the entries, the
 // selection and the position. A press of any mouse button first lets the view do its own

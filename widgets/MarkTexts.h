@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each mark of a file entry says in words: the legend of the About box, also read out for
 // the list entries by a screen reader.
 #pragma once

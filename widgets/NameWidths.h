@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widest of a list's names in a font, measured once per fill. Laying out 100,000 names
 // one by one takes far too long, so each name is first summed from its characters' advances
 // (kept per character); the few names widest by that sum are then measured as text is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An icon drawn anew at every size: a subclass paints into a rectangle, and the pixmaps of
 // any size and device pixel ratio come from that painting, so the picture stays sharp.
 #pragma once

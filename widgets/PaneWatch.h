@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the file lists in step with the disk: the panes' folders are watched, and once changes
 // have come in the lists are read again, no sooner than the window is free for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A box that shows one of the program's pictures at a given size, centred or stretched to the
 // box, drawn at the screen's resolution.
 #pragma once

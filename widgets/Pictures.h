@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own pictures, drawn with QPainter: folders, the marks of the file lists, the
 // view-style drawings of the tool bar, the handshake program icon and drive pictures. Every
 // picture is drawn from its shapes at the size asked for, so it stays sharp at any device

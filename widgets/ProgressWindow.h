@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small window a command shows once it has run longer than a moment: owned by and modal to
 // the main window, with the program's name as its title and Cancel. It stays open, at whatever
 // value it was given, until the command closes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only text of the result window, made for outputs of many megabytes: the text is held
 // once, as one string with the start of each line, and only the lines and the part of a line
 // that the window shows are measured and painted. Lines are never wrapped; a tab moves to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a window goes when the place it is to take lies on no screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small signs drawn over a folder entry's picture that tell whether the folder is in step
 // with its namesake in the other list. The folder picture stays as it is underneath.
 #pragma once

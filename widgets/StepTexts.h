@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a folder entry's in-step state says in words, for a screen reader and the entry's tip.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder tree's nodes (tree/TreeNodes) as a Qt item model, and the tree view that shows it.
 //
 // The nodes own what is open, closed and selected. When the user opens a node in the view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies one file the way the copy commands do, for timing against cp side by side (see
 // run.sh): the whole copy into a temporary file beside the target, written to the disk, then
 // renamed over the target.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/copy/run.sh BUILD_DIR [SIZE_MIB] [ROUNDS] [RUNS]
 #
 # Times the copy of one file of SIZE_MIB (default 1024) as the copy commands make it (through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times how the main window follows the disk in a large folder: one new file is made in the
 // lower pane's folder of N entries (default 100,000) and the clock runs until the lower list
 // shows it, marked; the lists' gathering wait (PaneWatch::kGatherMs) is part of that time. For

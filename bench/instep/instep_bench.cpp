@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tandrel-instep-bench steps [--threads N] [--background] UPPER LOWER
 // tandrel-instep-bench walk UPPER LOWER
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """bench/instep/make_trees.py DIR [FILES] [FOLDERS] [CHANGES]
 
 Makes DIR/upper and DIR/lower: the same tree of FILES files (100000) in FOLDERS folders (10000),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/instep/run-fill.sh BUILD_DIR FILL_UPPER FILL_LOWER PAIR_DIR
 #
 # The fill and marking of two lists (tandrel-bench --fill: the first fill of a new process, the

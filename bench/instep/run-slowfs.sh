@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/instep/run-slowfs.sh BUILD_DIR PAIR_DIR [DELAY_US]
 #
 # The same question as run.sh on a slow mount: PAIR_DIR/upper and PAIR_DIR/lower (made by

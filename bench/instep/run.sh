@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/instep/run.sh BUILD_DIR PAIR_DIR [--cold]
 #
 # Times, as whole processes side by side (hyperfine), the question "which top-level folders of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What following a folder of 10,000 files on sshfs costs, beside the same folder read here:
 //
 //   tandrel-netfollow-bench [entries]     (default 10000; root, for the mount namespace)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the compare result window with a large output: the output bytes are put into the
 // window the way the compare command puts them, the window is shown, and the clock stops once
 // the first picture of it is painted. A second case is one long line, scrolled sideways page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tandrel-slowfs [--delay-us N] SOURCE MOUNTPOINT
 //
 // Mounts SOURCE read-only at MOUNTPOINT and goes into the background once the mount stands.

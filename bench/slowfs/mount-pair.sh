@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the slow-mount benchmarks. mount_slow_pair BUILD_DIR PAIR_DIR DELAY_US mounts
 # PAIR_DIR/upper and PAIR_DIR/lower through tandrel-slowfs (every request waits DELAY_US) below a
 # new temporary folder, which it names in $mounts; both are unmounted and removed when the

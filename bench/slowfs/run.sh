@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/slowfs/run.sh BUILD_DIR PAIR_DIR [DELAY_US] [-- BENCH ARGS...]
 #
 # Mounts PAIR_DIR/upper and PAIR_DIR/lower (made by make_pair.py) through tandrel-slowfs, runs

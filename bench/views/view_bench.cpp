@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the file list's views with many entries: the refill of the list, the first paint in
 // each view style, switching styles, selecting the last entry and showing it, a new marking
 // and a refill while each style is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's share of showing a large folder: the same folder is listed by the list
 // routine alone (fill: read, sort, mark against an empty folder) and shown by the program's
 // window (window: started with the folder stored as the lower pane's, until the window is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the .reg reader and writer in every form a file comes in (UTF-8 with or without a
 // byte order mark, UTF-16LE, REGEDIT4 in CP932; LF or CRLF).
 // - Any bytes: reading them either fails with a reason, or gives values and a form; the values

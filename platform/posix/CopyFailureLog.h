@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the newest copy failed, kept for the thread that reports it (a copy may be made on a
 // thread of its own), and the cause of an error number in the user's terms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which way a folder's entry details are read: the one place that decides it, for the file
 // search and for anything else that reads many entries' details side by side.
 //

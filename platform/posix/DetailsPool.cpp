@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Details of a batch by a small pool of threads: the threads and the searching thread take the
 // batch's entries a few at a time until none is left. One pool serves the whole process, and
 // its threads stay between searches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Details of a batch through io_uring: one statx request per entry, as many in flight as the
 // ring holds, completed by the kernel side by side.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive letters that stay with their volumes. Each volume is known by a stable identity (see
 // VolumeIdentity.h); the letters given are remembered in a small file of their own beside the
 // settings file, so a stick keeps its letter when another one is unplugged, and across runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details (kind, permission bits, size, last write) of a folder's entries, read for a batch
 // of names at a time: one at a time on the searching thread, through io_uring, or by a small
 // pool of threads. Every way gives each entry the same outcome as reading it alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs to know of the file system that holds a file: whether it keeps
 // last-write times in 2-second steps (the FAT family), and whether it sits behind a network
 // (its details may be cached on this machine). Known from the mount table's type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small file helpers of the POSIX layer: exclusive hidden temporary files beside a target,
 // complete writes, folder creation.
 #pragma once

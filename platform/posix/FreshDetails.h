@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details of a file read from its file system itself. A network file system keeps the
 // details it last saw for a while (sshfs: 20 seconds), also when asked with a forced sync by
 // path; asked on an open handle with a forced sync, it asks the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a host file name is shown as a name of a drive path, and back. A backslash separates the
 // components of a drive path, so a backslash in a host name is shown as U+F05C (a character of
 // the private use area). A host name that holds U+F05C itself, or the escape U+F05D, shows that

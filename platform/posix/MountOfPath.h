@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which mount holds a file: the file system a path is on, and the drive type that file system
 // has wherever it is mounted (a share mounted inside the home folder is still remote).
 #pragma once

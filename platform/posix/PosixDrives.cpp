@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive table of a Linux machine, from its mount table.
 #include <fcntl.h>
 #include <pwd.h>

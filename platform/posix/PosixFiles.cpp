@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files: atomic copies, the desktop's trash, deletion, temporary files, whole-file reads.
 #include <dirent.h>
 #include <fcntl.h>

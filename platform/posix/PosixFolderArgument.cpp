@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders named on the command line: drive paths and host paths become the drive path that the
 // folder trees descend to.
 #include <sys/stat.h>

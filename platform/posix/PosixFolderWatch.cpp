@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching folders with inotify. Each folder gets one watch for the changes a file list shows:
 // entries made, removed or renamed, written to or given new attributes, and the folder itself
 // removed, renamed or unmounted. Folders on network file systems, where inotify hears only this

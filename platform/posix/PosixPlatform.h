@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on Linux and other POSIX systems: drive letters over a table of host
 // folders, file search with readdir and statx (entries' details read side by side), atomic
 // copies, the desktop's trash through GIO, `diff` as the compare command, and the settings key

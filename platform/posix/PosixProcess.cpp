@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare command: diff started with an argument vector, never through a shell.
 #include <fcntl.h>
 #include <signal.h>

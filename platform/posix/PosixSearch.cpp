@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File search: readdir over the folder, and the details of its entries read on the folder's
 // descriptor, one at a time or side by side in batches (see EntryDetails.h). Either way every
 // entry comes out as a read of its own would describe it, in the order of the folder.

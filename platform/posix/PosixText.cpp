@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of the UTF-8 code page: upper-casing, the user's collation (ICU), character lengths.
 #include <errno.h>
 #include <iconv.h>

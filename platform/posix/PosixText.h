@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upper-casing of UTF-8 text, shared by the POSIX layer and the in-memory test platform so
 // that both fold names alike; the user's collation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads that work in the background: the idle class of the scheduler, which runs a thread only
 // where no other thread wants the processor and gives way at once when one does, so the window's
 // thread, the lists' reading and every other program come first. Where the idle class cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives that are volumes of their own: whether a folder is still on the volume its letter
 // names, the drive type of the file system that holds a file, and the watch of the mount table
 // by which volumes that come and go are followed.

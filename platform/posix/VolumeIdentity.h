@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stable identity of a mounted volume, by which it keeps its drive letter: a block file
 // system by its UUID (or, without one, its label and size), a network or FUSE file system by its
 // source and type, anything else by its mount point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows attributes of a file where the driver shows them. ntfs-3g shows them in the
 // extended attribute "system.ntfs_attrib_be" (four bytes, most significant first). The
 // kernel's vfat turns the read-only attribute into permission bits without write access, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, through the real executable: --help and --version, bad
 // arguments (one line on standard error, exit code 2, no window and no display needed), and a
 // start on two folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory platform for tests: drives of every type, folders and files with every
 // attribute (system and volume label too), CP932 names, file times, failures on demand, and a
 // record of what was searched, copied, trashed, deleted and run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told: every pane part, tool button and status panel by pane and
 // role, each list entry's mark in words, and the texts of a message box and the result window.
 #include <QAccessible>

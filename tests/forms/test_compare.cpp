@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare command of the file lists: which files reach the compare command and in which
 // order, what the result window shows, the messages of a failed comparison, and the temporary
 // output file that never outlives the command.

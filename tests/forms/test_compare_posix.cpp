@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare command end to end on this machine's platform layer: real folders whose names
 // hold blanks, an ampersand, quotes and a command substitution, the system's compare command,
 // and the temporary folder left as it was.

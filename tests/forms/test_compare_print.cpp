@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result window's print command: the whole text as one job titled 比較結果 on every page
 // it needs, and a message instead when there is nothing to print on.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window shows the program's icon, the handshake, and the icons installed for the desktop,
 // the PNG and the scalable SVG, are that same drawing.
 #include <QImage>

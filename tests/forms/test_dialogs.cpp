@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes and the result window of the comparison.
 #include <QApplication>
 #include <QLabel>

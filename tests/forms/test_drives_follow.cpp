@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Volumes that come and go while the window is open: a new drive appears in both trees at its
 // place, open nodes and selections stay; a drive whose volume goes stays as a node without a
 // medium and its pane's list is empty until the volume is back.

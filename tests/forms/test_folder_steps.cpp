@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders in step on a real window: the sign over each folder entry's picture in every view
 // style, the entry's description, the work dropped and begun again by a new fill (on real
 // folders through this machine's platform layer), and the walk of both panes together.

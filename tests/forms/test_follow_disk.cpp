@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lists follow the disk: real folders on this machine's platform layer, changed by another
 // process or by plain system calls while the window is open; F5; the user's place kept; no
 // refill under a menu, a dialog or the result window; a current folder that goes away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders given when the program starts (from its command line) are opened in place of the
 // stored ones, through hidden folders too, and saved at close like any other current folder.
 #include <QTest>

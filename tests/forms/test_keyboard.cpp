@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes from the keyboard: the Menu key and Shift+F10 open the file menu at the selected
 // file with the commands its mark allows, Enter descends into a folder as a double click does,
 // Tab goes round the pane parts in order, and a list that gets the focus shows a focus entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pane's file list: the model's texts, pictures and columns, the selection shared by the four
 // views and kept in step with the entries, and what a mouse press does before the list's
 // mouse-down handler runs.

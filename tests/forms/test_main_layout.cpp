@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as designed: its controls under their names, their sizes, the menus, the
 // context menu, the tool bar, the status bar and the keyboard's tab order.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's view commands: tool bar and status bar on and off, the status panels'
 // widths, the font command, File > Exit and the About box.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy commands chosen from the file menu of the main window: which list acts, the question
 // before an older file replaces a newer one, the refusals, and the lists read and marked anew;
 // on the in-memory disk and on real folders with the desktop's trash.

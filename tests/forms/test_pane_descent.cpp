@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A double click on a folder entry of a list: the pane descends into the folder through its
 // tree; a folder the tree cannot show is reported; other double clicks do nothing.
 #include <QMenu>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file menu of the lists: which commands a right click on a file enables, where the menu
 // opens, the presses that open no menu, and the list a command then acts on.
 #include <QMenu>

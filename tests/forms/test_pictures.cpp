@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own pictures: drawn at every size asked for, sharp at device pixel ratios 1
 // and 2, and the picture lists built from them.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the result window as a user meets it: lines that are never wrapped and reach
 // the sideways scroll range, a click that lands on the character under the mouse (tabs and
 // megabyte lines too), selection with the keyboard and the mouse, and copying.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a window goes when its place lies on no screen: onto the nearest screen, inside its
 // work area, at its own size.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start and close: the order of the windows, the restore of both panes from the
 // settings, the view defaults, the guard, a stored value of the wrong type, and the settings
 // written once at close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start on this machine's settings file: a key exported by the registry editor of Windows
 // is taken as it is and written back in its form; a file that is no settings is kept aside,
 // and a path that is no file is left alone, and the start says so in one message.

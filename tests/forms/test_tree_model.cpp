@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder tree's view over its nodes: every opening by the user runs the expanding handler
 // exactly once, a refusal keeps the node closed, and what the program opens and selects shows
 // without running the handler again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view-style commands of both panes, from the View menu and from the tool bar.
 #include <QAction>
 #include <QHeaderView>

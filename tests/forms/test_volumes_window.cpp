@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window over this machine's drives with real sticks (ext4 images under a private /media):
 // a stick plugged in while the window is open appears in both trees, one pulled out empties its
 // pane's list, and a copy then writes nothing into its empty mount point.

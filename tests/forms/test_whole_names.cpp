@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole names in the file lists, as a user sees them in the program's window: in the
 // small-icon and list views no name is cut, and in the large-icon view a name wraps under its
 // picture in two lines and shows whole while its entry is selected or under the pointer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's place from one run to the next, as a user meets it: the program is started on
 // this machine's settings file, its window is maximised, minimised, moved or left alone, closed,
 // and started again. The stored rectangle is the outer one (frame and caption included) of the

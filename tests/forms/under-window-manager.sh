@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a window test on a real X server with a real window manager, which frames the windows
 # as on a desktop: a private Xvfb (a free display number, its own authority file), openbox
 # on it, then the test on Qt's X11 platform. The test's exit status is the script's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy commands where the other folder lies on a stick or share: the stick's time steps in
 // the check before an overwrite, a target changed after that check, and the cause of a failure.
 #include <gtest/gtest.h>

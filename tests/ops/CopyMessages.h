@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages of failed copies as the user reads them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copy writes only into a folder that is on the volume its drive letter names, and the
 // recycle-bin commands go by the type of the file system that holds the target.
 #include "tests/ops/OpsFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy and compare commands where a Linux file system keeps other rules than the names,
 // attributes and links the commands were first made for: on real folders, the real trash and
 // the real diff.

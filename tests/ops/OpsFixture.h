@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two panes over the fake platform: C:\UP\ above, C:\LOW\ below, lists filled and marked.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' lists over real folders, the real trash and the real diff, for the tests of the
 // copy and compare commands.
 #pragma once

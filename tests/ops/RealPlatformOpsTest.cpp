@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy and compare commands on real folders, the real trash and the real diff.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy commands and the marks between a folder at home and a stick or share that is made
 // and mounted for real: FAT through fusefat, exFAT through exfat-fuse, NTFS through ntfs-3g,
 // tmpfs, and sshfs to a server on 127.0.0.1.

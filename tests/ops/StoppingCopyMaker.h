@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A maker of copies that watches the copy as the window does and stops it at a given report,
 // as a user's Cancel would.
 #pragma once

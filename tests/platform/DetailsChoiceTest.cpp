@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule that picks the way a folder's entry details are read, from what is known of the
 // folder after its first entries; and the file system kinds whose reads wait.
 #include <gtest/gtest.h>

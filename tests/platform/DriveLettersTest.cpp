@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive letters that stay with their volumes, and the file that remembers them.
 #include <sys/stat.h>
 

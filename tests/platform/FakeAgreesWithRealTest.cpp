@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory platform of the tests keeps the same file rules as the real layer on real
 // folders: names told apart by case, every letter upper-cased, no copy onto itself, folders
 // into the trash, a read-only target never replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers on the host's own files, by the names' bytes: temporary folders that clean up
 // after themselves, environment variables set for one test, raw reads and writes.
 #pragma once

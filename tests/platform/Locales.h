@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Locales for tests: one the machine lacks is made from the C library's sources (the locales
 // package) into a folder of the test's own, which LOCPATH then names for the test's time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which mount holds a path, and the drive type of a mount.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

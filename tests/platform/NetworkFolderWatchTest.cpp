@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders on a network file system are looked at: a change made on the server, which inotify
 // never hears of, shows in the folder's own details read afresh. sshfs to a server the test
 // starts; a folder here is never looked at.

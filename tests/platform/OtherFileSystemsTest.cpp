@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform on the file systems a user's sticks and shares carry, each made and mounted for
 // real: a file written there is listed with its size, and a copy onto it arrives whole.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare command: diff on two files, every name one argument, no shell.
 #include <sys/stat.h>
 #include <unistd.h>

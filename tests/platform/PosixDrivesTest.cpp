@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive table, drive types and the mapping between drive paths and host paths.
 #include <algorithm>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies, trash, deletion, temporary files and whole-file reads of the POSIX platform.
 #include <sys/stat.h>
 #include <unistd.h>

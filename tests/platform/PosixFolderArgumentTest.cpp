@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders named on the command line, as drive paths or host paths, on real folders.
 #include <fcntl.h>
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching folders on this machine: which changes are told, for which folders, and a watched
 // folder that goes away or comes back.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ways a search reads entries' details (one at a time, io_uring, threads) over real
 // folders: the same entries with the same details in the same order, also when entries vanish,
 // change or cannot be looked at, and when a way cannot start.

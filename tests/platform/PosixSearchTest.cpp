@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File search of the POSIX platform over real temporary folders.
 #include <sys/stat.h>
 #include <unistd.h>

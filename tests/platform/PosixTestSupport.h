@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the POSIX platform tests: the host-file helpers and a platform whose drive C: is
 // a fresh temporary folder.
 #pragma once

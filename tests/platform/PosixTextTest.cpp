@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of the UTF-8 code page and the local time offset.
 #include <locale.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread that works in the background gives way to every other thread: it runs in the
 // scheduler's idle class, at the nicest priority, and no other thread is touched.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms a settings file comes in (UTF-8 with or without a byte order mark, UTF-16LE as the
 // registry editor of Windows exports a key, REGEDIT4 in CP932; LF or CRLF), read to the same
 // values and written back in a form the registry editor imports.

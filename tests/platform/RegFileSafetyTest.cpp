@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as a Linux file: a symbolic link is written through, a path that is no
 // regular file (or a file too large to be settings) is never read whole nor replaced, stale
 // temporary files of a cut-short save are removed, and a failed flush leaves the old file whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key in a .reg text file: format, round trips, broken and unwritable files.
 #include <sys/stat.h>
 #include <unistd.h>

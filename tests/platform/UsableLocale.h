@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For the platform tests that run in several locales: whether a locale could be had. When it
 // could not, the test fails with the likely cause and goes on with its other locales.
 #pragma once

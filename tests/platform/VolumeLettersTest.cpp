@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive letters on real volumes: ext4 images with UUIDs of their own, mounted and unmounted
 // under a private /media in the test's own order, as sticks are plugged in and pulled out.
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over this machine's platform: the key kept in
 // $XDG_CONFIG_HOME/Quorrin/Tandrel.reg, read at start and replaced at close.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over the in-memory platform: what a start reads and applies, what a close
 // writes, and what a stored value of the wrong type or size does.
 #include <gmock/gmock.h>

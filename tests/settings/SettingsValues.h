@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored values as the settings key holds them, spelled out byte by byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for file systems other than the one the tests run on: disk images made by the
 // real mkfs tools and mounted through a loop device (ext4 by the kernel; exFAT, FAT and NTFS
 // through their FUSE drivers), tmpfs, and an sshfs share of a folder served by an sshd that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the drive roots and descending to the stored folder at start-up.
 #include <gtest/gtest.h>
 

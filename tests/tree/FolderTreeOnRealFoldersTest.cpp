@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder tree over real folders of the POSIX platform.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Node paths, opening a node (reading its subfolders), the probe child and the order of nodes.
 #include <gtest/gtest.h>
 

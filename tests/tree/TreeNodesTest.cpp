@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node model on its own: structure, notifications, opening, selecting and sorting.
 #include <gtest/gtest.h>
 

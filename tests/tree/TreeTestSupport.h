@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the folder tree tests: an observer that follows the node model the way a Qt item
 // model does and checks it against the nodes after every notification, a picture list that
 // records the drives it was given, and a fixture that wires a tree like the main window does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the compare command's window tests: a click on a list entry as the user makes it
 // before opening the context menu, and the command run with its result window looked at and
 // closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the window tests: the program's windows over an in-memory disk, lookup of
 // named controls, modal dialogs driven from a timer, and clicks on list entries.
 #pragma once
