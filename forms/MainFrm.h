@@ -22,7 +22,7 @@
 #include "widgets/TreeNodesModel.h"
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 #include "settings/Settings.h"
 #include "tree/DriveRoots.h"
 #include "tree/FolderTree.h"

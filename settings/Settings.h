@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 
 namespace tandrel {
 

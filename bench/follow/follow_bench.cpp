@@ -26,7 +26,7 @@
 #include "forms/MainFrm.h"
 #include "widgets/PaneWatch.h"
 #include "forms/Startup.h"
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 #include "platform/posix/PosixPlatform.h"
 #include "settings/Settings.h"
 

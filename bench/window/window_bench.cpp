@@ -49,7 +49,7 @@
 #include "forms/MainFrm.h"
 #include "platform/MemoryUse.h"
 #include "forms/Startup.h"
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 #include "platform/posix/PosixPlatform.h"
 #include "settings/Settings.h"
 

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/posix/DetailsChoice.h"
+#include "platform/posix/listing/DetailsChoice.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {

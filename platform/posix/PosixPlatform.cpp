@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/RegFileStore.h"
-#include "platform/posix/CopyFailureLog.h"
+#include "platform/regfile/RegFileStore.h"
+#include "platform/posix/files/CopyFailureLog.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixText.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 
 namespace tandrel {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "forms/Startup.h"
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 #include "platform/posix/PosixPlatform.h"
 #include "settings/Settings.h"
 #include "tests/fake/FakePlatform.h"

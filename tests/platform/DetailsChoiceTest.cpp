@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/posix/DetailsChoice.h"
+#include "platform/posix/listing/DetailsChoice.h"
 
 namespace tandrel {
 namespace {

@@ -4,8 +4,8 @@
 
 
 #include "PosixTestSupport.h"
-#include "platform/posix/DriveLetters.h"
-#include "platform/posix/VolumeIdentity.h"
+#include "platform/posix/volumes/DriveLetters.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 
 namespace tandrel {
 namespace {

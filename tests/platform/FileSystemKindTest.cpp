@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/FileSystemKind.h"
+#include "platform/posix/volumes/FileSystemKind.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/CopyFailureLog.h"
+#include "platform/posix/files/CopyFailureLog.h"
 
 namespace tandrel {
 namespace {

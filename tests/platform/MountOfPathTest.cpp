@@ -4,7 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include "PosixTestSupport.h"
-#include "platform/posix/MountOfPath.h"
+#include "platform/posix/volumes/MountOfPath.h"
 
 namespace tandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 #include "platform/Utf8.h"
 #include "tests/platform/HostFiles.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 #include "tests/platform/HostFiles.h"
 
 namespace tandrel {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "PosixTestSupport.h"
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 
 namespace tandrel {
 namespace {

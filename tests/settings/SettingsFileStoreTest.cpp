@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/platform/HostFiles.h"
 #include "settings/Settings.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 #include "settings/Settings.h"
 
 namespace tandrel::testing {

@@ -14,11 +14,11 @@
 #include <set>
 #include <string_view>
 
-#include "platform/posix/DriveLetters.h"
-#include "platform/posix/MountOfPath.h"
-#include "platform/posix/FileUtil.h"
+#include "platform/posix/volumes/DriveLetters.h"
+#include "platform/posix/volumes/MountOfPath.h"
+#include "platform/posix/files/FileUtil.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/VolumeIdentity.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 
 namespace tandrel {
 

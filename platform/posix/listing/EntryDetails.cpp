@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/EntryDetails.h"
+#include "platform/posix/listing/EntryDetails.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegFileForm.h"
-#include "platform/Registry.h"
+#include "platform/regfile/RegFileForm.h"
+#include "platform/regfile/Registry.h"
 
 namespace tandrel {
 

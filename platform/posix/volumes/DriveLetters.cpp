@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/DriveLetters.h"
+#include "platform/posix/volumes/DriveLetters.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "platform/posix/FileUtil.h"
+#include "platform/posix/files/FileUtil.h"
 
 namespace tandrel {
 

@@ -14,8 +14,8 @@
 
 // The reader and writer are compiled into this program, not taken from the platform library:
 // only code built with the fuzzer's flags reports the coverage that guides it.
-#include "platform/RegFileForm.cpp"   // NOLINT(bugprone-suspicious-include)
-#include "platform/RegFileStore.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "platform/regfile/RegFileForm.cpp"   // NOLINT(bugprone-suspicious-include)
+#include "platform/regfile/RegFileStore.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 

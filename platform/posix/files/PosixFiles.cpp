@@ -17,12 +17,12 @@
 #include <random>
 #include <vector>
 
-#include "platform/posix/CopyFailureLog.h"
-#include "platform/posix/FileSystemKind.h"
-#include "platform/posix/FileUtil.h"
-#include "platform/posix/FreshDetails.h"
+#include "platform/posix/files/CopyFailureLog.h"
+#include "platform/posix/volumes/FileSystemKind.h"
+#include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/FreshDetails.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/WindowsAttributes.h"
+#include "platform/posix/files/WindowsAttributes.h"
 
 namespace tandrel {
 

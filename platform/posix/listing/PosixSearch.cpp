@@ -15,13 +15,13 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/posix/DetailsChoice.h"
-#include "platform/posix/EntryDetails.h"
-#include "platform/posix/FileUtil.h"
-#include "platform/posix/FreshDetails.h"
+#include "platform/posix/listing/DetailsChoice.h"
+#include "platform/posix/listing/EntryDetails.h"
+#include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/FreshDetails.h"
 #include "platform/posix/HostNames.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/WindowsAttributes.h"
+#include "platform/posix/files/WindowsAttributes.h"
 
 namespace tandrel {
 

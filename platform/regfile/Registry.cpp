@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Registry.h"
+#include "platform/regfile/Registry.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/posix/EntryDetails.h"
+#include "platform/posix/listing/EntryDetails.h"
 
 namespace tandrel {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/MountOfPath.h"
+#include "platform/posix/volumes/MountOfPath.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

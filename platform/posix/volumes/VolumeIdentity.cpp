@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/VolumeIdentity.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 
 #include <blkid.h>
 

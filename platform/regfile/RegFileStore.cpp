@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/RegFileStore.h"
+#include "platform/regfile/RegFileStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Utf8.h"
-#include "platform/posix/FileUtil.h"
+#include "platform/posix/files/FileUtil.h"
 #include "platform/posix/PosixText.h"
 
 namespace tandrel {

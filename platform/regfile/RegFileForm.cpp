@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/RegFileForm.h"
+#include "platform/regfile/RegFileForm.h"
 
 #include <iconv.h>
 

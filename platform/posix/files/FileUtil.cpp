@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/FileUtil.h"
+#include "platform/posix/files/FileUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

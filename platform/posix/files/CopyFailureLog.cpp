@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/CopyFailureLog.h"
+#include "platform/posix/files/CopyFailureLog.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/WindowsAttributes.h"
+#include "platform/posix/files/WindowsAttributes.h"
 
 #include <sys/xattr.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/FreshDetails.h"
+#include "platform/posix/files/FreshDetails.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/FileSystemKind.h"
+#include "platform/posix/volumes/FileSystemKind.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/FileUtil.h"
+#include "platform/posix/files/FileUtil.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace tandrel {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/DetailsChoice.h"
-#include "platform/posix/EntryDetails.h"
+#include "platform/posix/listing/DetailsChoice.h"
+#include "platform/posix/listing/EntryDetails.h"
 
 namespace tandrel {
 

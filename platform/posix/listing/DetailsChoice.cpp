@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/DetailsChoice.h"
+#include "platform/posix/listing/DetailsChoice.h"
 
 #include <sched.h>
 #include <sys/vfs.h>
