@@ -33,6 +33,8 @@ struct Tally {
   std::atomic<std::uint32_t> pending{1};  // folder pairs queued or being read
   std::atomic<std::uint32_t> differing{0};
   std::atomic<std::uint32_t> oneSided{0};
+  std::atomic<std::uint32_t> linksNotFollowed{0};
+  std::atomic<std::uint32_t> tooDeepLevel{0};
   std::mutex mutex;
   std::string unreadable;  // the first folder that could not be read
 };
@@ -207,6 +209,8 @@ FolderStep StepOf(Tally& tally) {
   FolderStep step;
   step.Differing = tally.differing.load();
   step.OneSided = tally.oneSided.load();
+  step.LinksNotFollowed = tally.linksNotFollowed.load();
+  step.TooDeepLevel = tally.tooDeepLevel.load();
   {
     const std::lock_guard<std::mutex> lock(tally.mutex);
     step.Unreadable = tally.unreadable;
@@ -215,6 +219,10 @@ FolderStep StepOf(Tally& tally) {
     step.State = StepState::DiffersInside;  // known to differ, even where more is unknown
   else if (!step.Unreadable.empty())
     step.State = StepState::Unreadable;
+  else if (step.TooDeepLevel > 0)
+    step.State = StepState::TooDeep;
+  else if (step.LinksNotFollowed > 0)
+    step.State = StepState::LinksNotFollowed;
   else
     step.State = StepState::InStep;
   return step;
@@ -255,22 +263,28 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         },
         [&](bool, std::uint32_t) { ++oneSided; });
     if (unknown) NoteUnreadable(tally, task.upper);
-    // Folders against folders; a pair of real folders is read in turn, a link is not
-    // followed (its namesake being there is all that counts).
+    // Folders against folders; a pair of real folders is read in turn. A link is not
+    // followed, so what lies behind it is not known: the pair is counted, never taken as the
+    // same. Nor is a pair past the depth limit read.
     const std::vector<std::string_view> ud = upper.Names(upper.folders);
     const std::vector<std::string_view> ld = lower.Names(lower.folders);
+    std::uint32_t links = 0;
+    bool tooDeep = false;
     PairNamesakes(
         ud, NameOrder(ud), ld, NameOrder(ld),
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.folders[a];
           const Listing::Entry& y = lower.folders[b];
-          if (x.link || y.link) return;
-          std::string upperPath = task.upper;
-          upperPath.append(ud[a]).push_back('\\');
-          if (task.depth + 1 > request.MaxDepth) {
-            NoteUnreadable(tally, upperPath);
+          if (x.link || y.link) {
+            ++links;
             return;
           }
+          if (task.depth + 1 > request.MaxDepth) {
+            tooDeep = true;
+            return;
+          }
+          std::string upperPath = task.upper;
+          upperPath.append(ud[a]).push_back('\\');
           std::string lowerPath = task.lower;
           lowerPath.append(ld[b]).push_back('\\');
           children.push_back(
@@ -279,6 +293,9 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         [&](bool, std::uint32_t) { ++oneSided; });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
+    if (links) tally.linksNotFollowed.fetch_add(links, std::memory_order_relaxed);
+    // Every pair past the limit lies at the same level, the first one below it.
+    if (tooDeep) tally.tooDeepLevel.store(task.depth + 1, std::memory_order_relaxed);
   }
   const std::size_t added = children.size() - firstChild;
   if (added) tally.pending.fetch_add(static_cast<std::uint32_t>(added), std::memory_order_acq_rel);

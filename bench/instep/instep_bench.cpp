@@ -53,6 +53,8 @@ const char* StateName(tandrel::StepState state) {
     case tandrel::StepState::DiffersInside: return "differs";
     case tandrel::StepState::OnlyHere: return "only-here";
     case tandrel::StepState::Unreadable: return "unreadable";
+    case tandrel::StepState::LinksNotFollowed: return "links-not-followed";
+    case tandrel::StepState::TooDeep: return "too-deep";
     default: return "none";
   }
 }
