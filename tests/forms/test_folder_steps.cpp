@@ -74,7 +74,7 @@ class FolderStepsTest : public QObject {
   void cleanup();
   void eachFolderShowsItsStateInEveryViewStyle();
   void aNewFillDropsTheWorkAndStartsItAgain();
-  void aFolderWithLinkedFoldersInsideIsNotCalledInStep();
+  void foldersNotReadBelowAreNotCalledInStep();
   void ctrlDoubleClickAndCtrlEnterOpenBothPanes();
   void ctrlBackspaceGoesUpInBothPanes();
   void withoutANamesakeOnlyThisPaneDescends();
@@ -171,7 +171,7 @@ void FolderStepsTest::aNewFillDropsTheWorkAndStartsItAgain() {
   QVERIFY(w.FolderStepGeneration() > before);
 }
 
-void FolderStepsTest::aFolderWithLinkedFoldersInsideIsNotCalledInStep() {
+void FolderStepsTest::foldersNotReadBelowAreNotCalledInStep() {
   // lk/data is a link to a folder on each side; the files behind the links differ. Links below
   // a pair are not followed, so the pair is not known, never in step.
   QDir root(root_);
@@ -182,6 +182,12 @@ void FolderStepsTest::aFolderWithLinkedFoldersInsideIsNotCalledInStep() {
   QCOMPARE(::symlink("../../behind-up", QFile::encodeName(root_ + "/up/lk/data").constData()), 0);
   QCOMPARE(::symlink("../../behind-low", QFile::encodeName(root_ + "/low/lk/data").constData()),
            0);
+  // And deep: readable folders one level past the depth limit on each side.
+  QString chain;
+  for (unsigned level = 0; level <= FolderStepRequest{}.MaxDepth; ++level)
+    chain += QStringLiteral("/d");
+  QVERIFY(root.mkpath(QStringLiteral("up/deep") + chain));
+  QVERIFY(root.mkpath(QStringLiteral("low/deep") + chain));
   StartOnRealFolders();
   TfrmMain& w = *windows_->main;
   QTRY_COMPARE(StateOf(w.ListView1, "lk"), StepState::LinksNotFollowed);
@@ -189,6 +195,10 @@ void FolderStepsTest::aFolderWithLinkedFoldersInsideIsNotCalledInStep() {
   QCOMPARE(DescriptionOf(w.ListView1, "lk"),
            QStringLiteral("ﾌｧｲﾙ ﾌｫﾙﾀﾞ，相手ディレクトリと同じかまだ分からないフォルダ"
                           "（たどっていないリンク1）"));
+  QTRY_COMPARE(StateOf(w.ListView2, "deep"), StepState::TooDeep);
+  QCOMPARE(DescriptionOf(w.ListView2, "deep"),
+           QStringLiteral("ﾌｧｲﾙ ﾌｫﾙﾀﾞ，相手ディレクトリと比べるには深すぎるフォルダ"
+                          "（65階層目から先）"));
   w.M_V_Detail1->trigger();
   QTest::qWait(20);
   SaveScreenshot(&w, QStringLiteral("folder-steps-links-not-followed"));
