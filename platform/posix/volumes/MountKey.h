@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keys that name one mount, for volumes that nothing of their own names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/posix/PosixPlatform.h"
+
+namespace tandrel {
+
+// The kernel's id of the mount at `folder` (the topmost one) that no other mount gets in this
+// boot, 0 where the kernel gives none (before Linux 6.8).
+std::uint64_t UniqueMountId(const std::string& folder);
+
+// A key that names `mount` alone while the system runs: this boot's id with the mount's unique
+// id; where the kernel gives none, a random key that this process keeps for the mount while
+// it sees it (the same mount id, device and folder), so another run gives it another key.
+std::string MountKey(const MountInfoLine& mount);
+
+}  // namespace tandrel
