@@ -138,8 +138,10 @@ TEST_F(StickSwapTest, TwoSticksWithOneVolumeIdAtOnceNeitherKeepsTheLetter) {
   PosixPlatform platform;
   EXPECT_EQ(LetterOf(platform, "/media/STICK"), 'E');
   EXPECT_EQ(LetterOf(platform, "/media/COPY"), 'F');
-  for (const auto& drive : platform.Drives())
-    if (drive.Letter != 'C') EXPECT_EQ(drive.Identity.rfind("this mount ", 0), 0u) << drive.Identity;
+  for (const auto& drive : platform.Drives()) {
+    if (drive.Letter == 'C') continue;
+    EXPECT_EQ(drive.Identity.rfind("this mount ", 0), 0u) << drive.Identity;
+  }
   EXPECT_EQ(platform.GetDriveType("D:\\"), DRIVE_NO_ROOT_DIR);
 }
 
