@@ -10,6 +10,7 @@
 #include "PosixTestSupport.h"
 #include "platform/posix/volumes/DriveLetters.h"
 #include "platform/posix/volumes/FuseDriver.h"
+#include "platform/posix/volumes/MountKey.h"
 #include "platform/posix/volumes/VolumeIdentity.h"
 
 namespace tandrel {
@@ -147,6 +148,29 @@ TEST(VolumeIdentity, NoneOfTwoVolumesWithOneIdentityTakesItsLetter) {
   EXPECT_EQ(table[1].Identity, "this mount key 81");
   EXPECT_EQ(table[2].Letter, 'F');
   EXPECT_EQ(remembered.front(), (RememberedLetter{'D', "uuid 1234-ABCD", 10}));
+}
+
+TEST(VolumeIdentity, AKeyOfOneMountLastsWhileTheMountIsSeen) {
+  // Where the kernel gives no unique mount id (here: no such folder), the key of this run lasts
+  // while the mount table shows the mount, and a mount with the same numbers later gets another.
+  const MountInfoLine gone = Mount(99, "/nonexistent-tandrel/stick", "fuse.fusefat", "fusefat");
+  const std::string key = MountKey(gone);
+  EXPECT_EQ(key.rfind("run ", 0), 0u) << key;
+  EXPECT_EQ(MountKey(gone), key);
+  ForgetMountsGone({gone});
+  EXPECT_EQ(MountKey(gone), key);
+  ForgetMountsGone({});
+  EXPECT_NE(MountKey(gone), key);
+  // A mount the kernel gives a unique id is known by it in this boot, on every reading.
+  const std::vector<MountInfoLine> mounts = ReadMountTable();
+  const MountInfoLine* root = nullptr;  // the last mount on "/", which hides those below it
+  for (const auto& mount : mounts)
+    if (mount.MountPoint == "/") root = &mount;
+  ASSERT_TRUE(root);
+  if (UniqueMountId("/") == 0) GTEST_SKIP() << "this kernel gives no unique mount ids";
+  const std::string bootId =
+      posixtest::ReadBytes("/proc/sys/kernel/random/boot_id").value_or("").substr(0, 36);
+  EXPECT_EQ(MountKey(*root), "boot " + bootId + " mount " + std::to_string(UniqueMountId("/")));
 }
 
 // A /proc of its own: the driver of each mount point, its arguments, its working folder and the

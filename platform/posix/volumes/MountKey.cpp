@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "platform/posix/files/FileUtil.h"
@@ -52,6 +53,36 @@ std::uint64_t UniqueMountId(const std::string& folder) {
   return st.stx_mnt_id;
 }
 
+namespace {
+
+using MountPlace = std::tuple<unsigned, unsigned, unsigned, std::string>;
+
+MountPlace PlaceOf(const MountInfoLine& mount) {
+  return {mount.MountId, mount.Major, mount.Minor, mount.MountPoint};
+}
+
+// The keys given where the kernel has no unique mount ids, by the mount they were given to.
+struct RunKeys {
+  std::mutex guard;
+  std::map<MountPlace, std::string> keys;
+};
+
+RunKeys& KeysOfThisRun() {
+  static RunKeys keys;
+  return keys;
+}
+
+}  // namespace
+
+void ForgetMountsGone(const std::vector<MountInfoLine>& mounts) {
+  RunKeys& run = KeysOfThisRun();
+  const std::lock_guard lock(run.guard);
+  if (run.keys.empty()) return;
+  std::set<MountPlace> present;
+  for (const auto& mount : mounts) present.insert(PlaceOf(mount));
+  std::erase_if(run.keys, [&](const auto& entry) { return !present.count(entry.first); });
+}
+
 std::string MountKey(const MountInfoLine& mount) {
   struct statx st{};
   if (::statx(AT_FDCWD, mount.MountPoint.c_str(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
@@ -59,10 +90,11 @@ std::string MountKey(const MountInfoLine& mount) {
       (st.stx_mask & STATX_MNT_ID_UNIQUE) && st.stx_dev_major == mount.Major &&
       st.stx_dev_minor == mount.Minor && !BootId().empty())
     return "boot " + BootId() + " mount " + std::to_string(st.stx_mnt_id);
-  static std::mutex guard;
-  static std::map<std::tuple<unsigned, unsigned, unsigned, std::string>, std::string> keys;
-  const std::lock_guard lock(guard);
-  auto& key = keys[{mount.MountId, mount.Major, mount.Minor, mount.MountPoint}];
+  // Mount ids and device numbers are given again soon after a mount has gone: the key lasts
+  // only while each reading of the mount table still shows the mount.
+  RunKeys& run = KeysOfThisRun();
+  const std::lock_guard lock(run.guard);
+  std::string& key = run.keys[PlaceOf(mount)];
   if (key.empty()) key = "run " + RandomKey();
   return key;
 }

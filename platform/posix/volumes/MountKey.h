@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/posix/PosixPlatform.h"
 
@@ -15,7 +16,11 @@ std::uint64_t UniqueMountId(const std::string& folder);
 
 // A key that names `mount` alone while the system runs: this boot's id with the mount's unique
 // id; where the kernel gives none, a random key that this process keeps for the mount while
-// it sees it (the same mount id, device and folder), so another run gives it another key.
+// every reading of the mount table shows it (the same mount id, device and folder), so another
+// run, or another mount that gets the same numbers later, gets another key.
 std::string MountKey(const MountInfoLine& mount);
+
+// Forgets the keys of the mounts that the mount table `mounts`, read now, no longer shows.
+void ForgetMountsGone(const std::vector<MountInfoLine>& mounts);
 
 }  // namespace tandrel

@@ -212,7 +212,9 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
 }
 
 std::vector<MountInfoLine> ReadMountTable() {
-  return ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+  std::vector<MountInfoLine> mounts = ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+  ForgetMountsGone(mounts);
+  return mounts;
 }
 
 std::vector<DriveEntry> SystemDriveTable() {

@@ -62,6 +62,7 @@ class PosixMountWatch : public MountWatch {
     (void)::poll(&p, 1, 0);  // takes a waiting event
     std::string now = ReadAll(fd_);
     if (now == last_) return false;
+    ForgetMountsGone(ParseMountInfo(now));
     last_ = std::move(now);
     return true;
   }
