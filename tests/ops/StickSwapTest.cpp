@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 #include "tests/ops/RealOpsFixture.h"
 #include "tests/platform/HostFiles.h"
 #include "tests/support/ScratchMounts.h"
@@ -143,6 +144,23 @@ TEST_F(StickSwapTest, TwoSticksWithOneVolumeIdAtOnceNeitherKeepsTheLetter) {
     EXPECT_EQ(drive.Identity.rfind("this mount ", 0), 0u) << drive.Identity;
   }
   EXPECT_EQ(platform.GetDriveType("D:\\"), DRIVE_NO_ROOT_DIR);
+}
+
+// A user who cannot see the driver of a stick (fusefat run by another user) cannot tell the
+// stick by its device: it is known by its mount alone.
+TEST_F(StickSwapTest, AStickWhoseDriverCannotBeSeenIsKnownByItsMountAlone) {
+  auto stick = MakeStick("4444DDDD");
+  ASSERT_TRUE(stick);
+  MountInfoLine mount;
+  for (const auto& line : ReadMountTable())
+    if (line.MountPoint == "/media/STICK") mount = line;
+  ASSERT_EQ(mount.FsType, "fuse.fusefat");
+  EXPECT_EQ(VolumeIdentity(mount), "uuid 4444-DDDD");
+  EXPECT_EQ(posixtest::RunUnprivileged([&] {
+              const std::string identity = VolumeIdentity(mount);
+              return IsOneMountIdentity(identity) ? std::string() : "taken for " + identity;
+            }),
+            "");
 }
 
 }  // namespace
