@@ -155,12 +155,12 @@ TEST_F(StickSwapTest, AStickWhoseDriverCannotBeSeenIsKnownByItsMountAlone) {
   for (const auto& line : ReadMountTable())
     if (line.MountPoint == "/media/STICK") mount = line;
   ASSERT_EQ(mount.FsType, "fuse.fusefat");
-  EXPECT_EQ(VolumeIdentity(mount), "uuid 4444-DDDD");
   EXPECT_EQ(posixtest::RunUnprivileged([&] {
               const std::string identity = VolumeIdentity(mount);
               return IsOneMountIdentity(identity) ? std::string() : "taken for " + identity;
             }),
             "");
+  EXPECT_EQ(VolumeIdentity(mount), "uuid 4444-DDDD");
 }
 
 }  // namespace

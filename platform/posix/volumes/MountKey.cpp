@@ -83,13 +83,19 @@ void ForgetMountsGone(const std::vector<MountInfoLine>& mounts) {
   std::erase_if(run.keys, [&](const auto& entry) { return !present.count(entry.first); });
 }
 
-std::string MountKey(const MountInfoLine& mount) {
+std::uint64_t UniqueMountId(const MountInfoLine& mount) {
   struct statx st{};
   if (::statx(AT_FDCWD, mount.MountPoint.c_str(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-              STATX_MNT_ID_UNIQUE, &st) == 0 &&
-      (st.stx_mask & STATX_MNT_ID_UNIQUE) && st.stx_dev_major == mount.Major &&
-      st.stx_dev_minor == mount.Minor && !BootId().empty())
-    return "boot " + BootId() + " mount " + std::to_string(st.stx_mnt_id);
+              STATX_MNT_ID_UNIQUE, &st) != 0 ||
+      !(st.stx_mask & STATX_MNT_ID_UNIQUE) || st.stx_dev_major != mount.Major ||
+      st.stx_dev_minor != mount.Minor)
+    return 0;
+  return st.stx_mnt_id;
+}
+
+std::string MountKey(const MountInfoLine& mount) {
+  if (const std::uint64_t unique = UniqueMountId(mount); unique != 0 && !BootId().empty())
+    return "boot " + BootId() + " mount " + std::to_string(unique);
   // Mount ids and device numbers are given again soon after a mount has gone: the key lasts
   // only while each reading of the mount table still shows the mount.
   RunKeys& run = KeysOfThisRun();

@@ -13,6 +13,9 @@ namespace tandrel {
 // The kernel's id of the mount at `folder` (the topmost one) that no other mount gets in this
 // boot, 0 where the kernel gives none (before Linux 6.8).
 std::uint64_t UniqueMountId(const std::string& folder);
+// The same for the mount of a mount table's line, 0 also when the mount at its folder is
+// another one now (another device).
+std::uint64_t UniqueMountId(const MountInfoLine& mount);
 
 // A key that names `mount` alone while the system runs: this boot's id with the mount's unique
 // id; where the kernel gives none, a random key that this process keeps for the mount while

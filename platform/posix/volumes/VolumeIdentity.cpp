@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/posix/volumes/FuseDriver.h"
 #include "platform/posix/volumes/MountKey.h"
@@ -135,7 +137,17 @@ const VolumeProbes& SystemVolumeProbes() {
 }
 
 std::string VolumeIdentity(const MountInfoLine& mount) {
-  return VolumeIdentity(mount, SystemVolumeProbes());
+  // A mount keeps its identity while it is mounted, and a mount that the kernel's unique id
+  // names is never another one: its identity is worked out once (a look through /proc for a
+  // FUSE driver, a read of a device, each copy asks again).
+  const std::uint64_t unique = UniqueMountId(mount);
+  if (unique == 0) return VolumeIdentity(mount, SystemVolumeProbes());
+  static std::mutex guard;
+  static std::map<std::uint64_t, std::string> known;
+  const std::lock_guard lock(guard);
+  if (const auto it = known.find(unique); it != known.end()) return it->second;
+  if (known.size() >= 64) known.clear();
+  return known.emplace(unique, VolumeIdentity(mount, SystemVolumeProbes())).first->second;
 }
 
 }  // namespace tandrel

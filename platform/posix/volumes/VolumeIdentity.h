@@ -58,7 +58,8 @@ bool SourceNamesOneVolume(const MountInfoLine& mount);
 // tell). A mount of a folder inside a file system (a bind mount) is that file system's identity
 // with the folder added.
 std::string VolumeIdentity(const MountInfoLine& mount, const VolumeProbes& probes);
-// The same, asking the system.
+// The same, asking the system; worked out once for each mount that the kernel's unique mount
+// id names.
 std::string VolumeIdentity(const MountInfoLine& mount);
 
 // The identities of volumes mounted side by side, `identities` (each VolumeIdentity of the
