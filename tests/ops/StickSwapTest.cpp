@@ -47,21 +47,25 @@ class StickSwapTest : public ::testing::Test {
       if (drive.HostFolder == folder) return drive.Letter;
     return '\0';
   }
-  // "相手にコピー" of `name` from the upper pane (`home`) to the lower one (`lower`).
-  Shown CopyTo(PosixPlatform& platform, const std::string& home, const std::string& lower,
-               const std::string& name) {
-    ListItems upper, lowerList;
-    const std::string upperFolder = *platform.DrivePath(home) + "\\";
-    FillFileList(platform, upperFolder, upper);
-    FillFileList(platform, lower, lowerList);
-    MarkListPair(upper, lowerList);
-    for (std::size_t i = 0; i < upper.Count(); ++i)
-      if (upper[i].Caption == name) upper.SetSelected(static_cast<int>(i));
-    FakeMessageBox messages;
-    M_P_CopyProc(platform, messages, CopyCommand::CopyTo, true,
-                 PanePair{upper, lowerList, upperFolder, lower});
-    return messages.shown;
-  }
+  // The two panes as the window shows them: each list filled from its folder and marked.
+  struct Panes {
+    std::string upperFolder, lowerFolder;
+    ListItems upper, lower;
+    void Fill(PosixPlatform& platform) {
+      FillFileList(platform, upperFolder, upper);
+      FillFileList(platform, lowerFolder, lower);
+      MarkListPair(upper, lower);
+    }
+    // "相手にコピー" on `name` in the upper list, as the lists show it now.
+    Shown CopyTo(PosixPlatform& platform, const std::string& name) {
+      for (std::size_t i = 0; i < upper.Count(); ++i)
+        if (upper[i].Caption == name) upper.SetSelected(static_cast<int>(i));
+      FakeMessageBox messages;
+      M_P_CopyProc(platform, messages, CopyCommand::CopyTo, true,
+                   PanePair{upper, lower, upperFolder, lowerFolder});
+      return messages.shown;
+    }
+  };
 
   TempFolder config_;
   posixtest::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.Path()};
@@ -81,29 +85,45 @@ TEST_F(StickSwapTest, ASecondFatStickIsNotTakenForTheFirst) {
   auto stick1 = MakeStick("1111AAAA");
   ASSERT_TRUE(stick1);
   ::mkdir("/media/STICK/same", 0755);
+  WriteBytes("/media/STICK/same/notes.txt", "stick 1's notes");
+  WriteBytes(home / "notes.txt", "notes at home");
   PosixPlatform platform;
   ASSERT_EQ(LetterOf(platform, "/media/STICK"), 'D');
   // The stick is known by the device its driver reads, as the kernel's driver would know it.
   EXPECT_EQ(platform.Drives()[1].Identity, "uuid 1111-AAAA");
   EXPECT_EQ(platform.CheckDriveVolume("D:\\same\\"), DriveVolume::Present);
+  const std::string homeFolder = *platform.DrivePath(home.Path()) + "\\";
+  Panes toStick{homeFolder, "D:\\same\\", {}, {}};
+  Panes fromStick{"D:\\same\\", homeFolder, {}, {}};
+  toStick.Fill(platform);
+  fromStick.Fill(platform);
 
   // D:\same\ is shown; stick 1 is pulled out and stick 2 plugged in its place before the
-  // window follows: the copy finds another volume under D: and writes nothing.
+  // window follows: D: lists nothing, and a copy finds another volume under D: and takes or
+  // writes nothing.
   ASSERT_TRUE(stick1->Unmount());
   std::string whyNot;
   ASSERT_TRUE(stick2->Mount(whyNot)) << whyNot;
   EXPECT_EQ(platform.CheckDriveVolume("D:\\same\\"), DriveVolume::Replaced);
-  EXPECT_EQ(CopyTo(platform, home.Path(), "D:\\same\\", "report.txt"),
+  EXPECT_EQ(platform.FindFirst("D:\\same\\*.*", faAnyFile), nullptr);
+  EXPECT_EQ(toStick.CopyTo(platform, "report.txt"),
             (Shown{{std::string(kCopyFailedMessage) +
                         "\nコピー先のドライブ D: には別のボリュームがつながっています．",
                     MB_OK}}));
   EXPECT_EQ(ReadBytes("/media/STICK/same/report.txt"), "stick 2's report");
+  WriteBytes("/media/STICK/same/notes.txt", "stick 2's notes");
+  EXPECT_EQ(fromStick.CopyTo(platform, "notes.txt"),
+            (Shown{{std::string(kCopyFailedMessage) +
+                        "\nドライブが見つかりません．取り外されたか，接続が切れています．",
+                    MB_OK}}));
+  EXPECT_EQ(ReadBytes(home / "notes.txt"), "notes at home");
 
   // Once the drive table follows, stick 2 has a letter of its own and D: names no drive.
   EXPECT_TRUE(platform.RefreshDrives());
   EXPECT_EQ(LetterOf(platform, "/media/STICK"), 'E');
   EXPECT_EQ(platform.GetDriveType("D:\\"), DRIVE_NO_ROOT_DIR);
-  EXPECT_EQ(CopyTo(platform, home.Path(), "D:\\same\\", "report.txt"),
+  toStick.Fill(platform);
+  EXPECT_EQ(toStick.CopyTo(platform, "report.txt"),
             (Shown{{std::string(kCopyFailedMessage) + "\nコピー先のドライブ D: がありません．",
                     MB_OK}}));
   EXPECT_EQ(ReadBytes("/media/STICK/same/report.txt"), "stick 2's report");
