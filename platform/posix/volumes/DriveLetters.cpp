@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/volumes/DriveLetters.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +13,6 @@
 #include <unordered_map>
 
 #include "platform/posix/files/FileUtil.h"
-#include "platform/posix/volumes/VolumeIdentity.h"
 
 namespace tandrel {
 
