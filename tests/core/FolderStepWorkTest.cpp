@@ -58,28 +58,6 @@ void Build(const std::string& root, const std::vector<Node>& nodes) {
   }
 }
 
-// This machine's platform, noting the folders that the comparison searches.
-class SearchNotingPlatform : public PosixPlatform {
- public:
-  using PosixPlatform::PosixPlatform;
-  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
-                                                std::uint32_t attr) override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      searched_.push_back(pattern);
-    }
-    return PosixPlatform::FindForComparison(pattern, attr);
-  }
-  std::vector<std::string> Searched() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return searched_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> searched_;
-};
-
 // The pair of folders u\T\ and l\T\ on drive C:, and the work over them.
 class FolderStepWorkTest : public posixtest::PosixPlatformTest {
  protected:
@@ -100,11 +78,7 @@ class FolderStepWorkTest : public posixtest::PosixPlatformTest {
   }
 
   FolderStep Run(FolderStepRequest request, FolderStepWork::Options options = {}) {
-    return RunOn(platform_, std::move(request), options);
-  }
-  FolderStep RunOn(Platform& platform, FolderStepRequest request,
-                   FolderStepWork::Options options = {}) {
-    FolderStepWork work(platform, options);
+    FolderStepWork work(platform_, options);
     std::mutex mutex;
     std::vector<FolderStepResult> results;
     work.Start(std::move(request), [&](std::uint64_t, const FolderStepResult& r) {
@@ -243,12 +217,48 @@ TEST_F(FolderStepWorkTest, AFolderMissingOnDiskIsNotKnown) {
   EXPECT_EQ(step.Unreadable, "C:\\l\\Gone\\");
 }
 
+// This machine's platform, noting the folders that the comparison searches.
+class SearchNotingPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      searched_.push_back(pattern);
+    }
+    return PosixPlatform::FindForComparison(pattern, attr);
+  }
+  std::vector<std::string> Searched() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return searched_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> searched_;
+};
+
+// The state of the one pair of `request` on `platform`.
+FolderStep StepOn(Platform& platform, FolderStepRequest request) {
+  FolderStepWork work(platform);
+  std::mutex mutex;
+  std::vector<FolderStepResult> results;
+  work.Start(std::move(request), [&](std::uint64_t, const FolderStepResult& r) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    results.push_back(r);
+  });
+  work.Wait();
+  EXPECT_EQ(results.size(), 1u);
+  return results.empty() ? FolderStep{} : results.front().Step;
+}
+
 TEST_F(FolderStepWorkTest, ALinkOppositeARealFolderIsNotFollowed) {
   // Behind the upper link d lie entries that the real lower d does not hold.
   Build(Host("elsewhere"), {F("behind-the-link"), D("deeper"), F("deeper/more")});
   Make({L("d", Host("elsewhere")), F("same")}, {D("d"), F("d/in-the-real-folder"), F("same")});
   SearchNotingPlatform platform({{'C', root_.Path(), DRIVE_FIXED}});
-  const FolderStep step = RunOn(platform, Request());
+  const FolderStep step = StepOn(platform, Request());
   for (const std::string& pattern : platform.Searched())
     EXPECT_NE(pattern.rfind("C:\\u\\T\\d\\", 0), 0u) << "searched " << pattern;
   // Nothing behind the link is counted, so the state cannot say that the two differ there.
