@@ -12,6 +12,8 @@
 #include "core/FileList.h"
 #include "core/Marking.h"
 #include "tests/core/FolderPairTrees.h"
+#include "tests/fake/FakePlatform.h"
+#include "tests/platform/PosixTestSupport.h"
 
 namespace tandrel {
 namespace {
@@ -146,6 +148,98 @@ TEST_F(FolderStepWorkTest, AFolderMissingOnDiskIsNotKnown) {
   EXPECT_EQ(step.Unreadable, "C:\\l\\Gone\\");
 }
 
+// This machine's platform, noting the folders that the comparison searches.
+class SearchNotingPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      searched_.push_back(pattern);
+    }
+    return PosixPlatform::FindForComparison(pattern, attr);
+  }
+  std::vector<std::string> Searched() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return searched_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> searched_;
+};
+
+// The state of the one pair of `request` on `platform`.
+FolderStep StepOn(Platform& platform, FolderStepRequest request) {
+  FolderStepWork work(platform);
+  std::mutex mutex;
+  std::vector<FolderStepResult> results;
+  work.Start(std::move(request), [&](std::uint64_t, const FolderStepResult& r) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    results.push_back(r);
+  });
+  work.Wait();
+  EXPECT_EQ(results.size(), 1u);
+  return results.empty() ? FolderStep{} : results.front().Step;
+}
+
+TEST_F(FolderStepWorkTest, ALinkOppositeARealFolderIsNotFollowed) {
+  // Behind the upper link d lie entries that the real lower d does not hold.
+  Build(Host("elsewhere"), {F("behind-the-link"), D("deeper"), F("deeper/more")});
+  Make({L("d", Host("elsewhere")), F("same")}, {D("d"), F("d/in-the-real-folder"), F("same")});
+  SearchNotingPlatform platform({{'C', root_.Path(), DRIVE_FIXED}});
+  const FolderStep step = StepOn(platform, Request());
+  for (const std::string& pattern : platform.Searched())
+    EXPECT_NE(pattern.rfind("C:\\u\\T\\d\\", 0), 0u) << "searched " << pattern;
+  // Nothing behind the link is counted, so the state cannot say that the two differ there.
+  EXPECT_EQ(step.Differing, 0u);
+  EXPECT_EQ(step.OneSided, 0u);
+  EXPECT_NE(step.State, StepState::DiffersInside);
+  EXPECT_NE(step.State, StepState::InStep);
+}
+
+TEST_F(FolderStepWorkTest, FoldersAreReadDownToTheDepthLimitAndNoFurther) {
+  const unsigned limit = FolderStepRequest{}.MaxDepth;
+  // A chain of folders `levels` deep below the pair, a file differing in the deepest.
+  const auto chain = [](unsigned levels, std::int64_t seconds) {
+    std::vector<Node> nodes;
+    std::string path;
+    for (unsigned level = 1; level <= levels; ++level) {
+      path += (level > 1 ? "/" : "") + std::string("d");
+      nodes.push_back(D(path));
+    }
+    nodes.push_back(F(path + "/f", seconds));
+    return nodes;
+  };
+  const struct DepthCase {
+    const char* name;
+    unsigned levels;
+    bool deepestRead;
+  } cases[] = {
+      {"exactly the limit deep", limit, true},
+      {"one level past the limit", limit + 1, false},
+  };
+  for (const DepthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    posixtest::RemoveTree(Host("u"));
+    posixtest::RemoveTree(Host("l"));
+    Make(chain(c.levels, kBase), chain(c.levels, kBase + 10));
+    const FolderStep step = Run(Request());
+    if (c.deepestRead) {
+      EXPECT_EQ(step.State, StepState::DiffersInside);
+      EXPECT_EQ(step.Differing, 1u);
+      EXPECT_EQ(step.Unreadable, "");
+    } else {
+      // The level past the limit is not read: nothing of it counts, and the pair is not
+      // called in step.
+      EXPECT_EQ(step.Differing, 0u);
+      EXPECT_NE(step.State, StepState::InStep);
+      EXPECT_NE(step.State, StepState::DiffersInside);
+    }
+  }
+}
+
 TEST_F(FolderStepWorkTest, PairsAtTheTopOfTheListsComeFirst) {
   ::mkdir(Host("u").c_str(), 0755);
   ::mkdir(Host("l").c_str(), 0755);
@@ -232,12 +326,80 @@ TEST_F(FolderStepWorkTest, CancelStopsAtOnceAndANewStartReplacesTheWork) {
   EXPECT_LE(ofFirst, threads);
 }
 
+// A platform whose comparison search of any folder is endless and gives its entries one at a
+// time, counted; the tenth waits until the test lets it go.
+class EndlessFolderPlatform : public FakePlatform {
+ public:
+  static constexpr unsigned kHeldRead = 10;
+  static constexpr unsigned kEntries = 1'000'000;
+
+  std::unique_ptr<FileSearch> FindForComparison(const std::string&, std::uint32_t) override {
+    return std::make_unique<Search>(*this);
+  }
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+  unsigned Reads() const { return reads_.load(); }
+
+ private:
+  class Search : public FileSearch {
+   public:
+    explicit Search(EndlessFolderPlatform& owner) : owner_(owner) {}
+    bool FindNext(SearchRec& rec) override {
+      if (next_ == kEntries) return false;
+      if (owner_.reads_.fetch_add(1) + 1 == kHeldRead) {
+        std::unique_lock<std::mutex> lock(owner_.mutex_);
+        owner_.held_ = true;
+        owner_.changed_.notify_all();
+        owner_.changed_.wait(lock, [&] { return owner_.released_; });
+      }
+      rec = SearchRec{"f" + std::to_string(next_++), faArchive, 1, 0};
+      return true;
+    }
+
+   private:
+    EndlessFolderPlatform& owner_;
+    unsigned next_ = 0;
+  };
+
+  std::atomic<unsigned> reads_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+TEST(FolderStepWorkCancel, AThreadLeavesAHugeFolderAtTheNextEntry) {
+  EndlessFolderPlatform platform;
+  FolderStepRequest request;
+  request.UpperFolder = "C:\\u\\";
+  request.LowerFolder = "C:\\l\\";
+  request.Pairs = {FolderPair{0, 0, "T", "T"}};
+  {
+    FolderStepWork work(platform, FolderStepWork::Options{1, false});
+    work.Start(request, [](std::uint64_t, const FolderStepResult&) {});
+    platform.WaitUntilHeld();
+    work.Cancel();
+    platform.Release();
+  }  // the work's thread has ended here
+  EXPECT_EQ(platform.Reads(), EndlessFolderPlatform::kHeldRead);
+}
+
 TEST(PairTopFolders, FoldersPairByTheMarkingsNameRule) {
   ListItems upper, lower;
   upper.Assign({TListItem{"Alpha", "", "", ekFolder}, TListItem{"beta", "", "", ekFolder},
                 TListItem{"gamma", "", "", ekFolder}, TListItem{"delta", "", "", ekFile}});
   lower.Assign({TListItem{"BETA", "", "", ekFolder}, TListItem{"delta", "", "", ekFolder},
-                TListItem{"gamma", "", "", ekFolder}, TListItem{"Gamma", "", "", ekFolder}});
+                TListItem{"gamma", "", "", ekFolder}, TListItem{"Gamma", "", "", ekFolder},
+                TListItem{"zeta", "", "", ekFolder}});
   const TopFolders top = PairTopFolders(upper, lower);
   ASSERT_EQ(top.Pairs.size(), 2u);
   EXPECT_EQ(top.Pairs[0].UpperRow, 1u);
@@ -246,8 +408,8 @@ TEST(PairTopFolders, FoldersPairByTheMarkingsNameRule) {
   EXPECT_EQ(top.Pairs[1].UpperRow, 2u);
   EXPECT_EQ(top.Pairs[1].LowerRow, 2u);  // the same bytes pair first
   EXPECT_EQ(top.UpperAlone, (std::vector<std::uint32_t>{0}));
-  // A file of the same name is no namesake of a folder.
-  EXPECT_EQ(top.LowerAlone, (std::vector<std::uint32_t>{1, 3}));
+  // A file of the same name is no namesake of a folder; zeta comes after the last pair.
+  EXPECT_EQ(top.LowerAlone, (std::vector<std::uint32_t>{1, 3, 4}));
 }
 
 }  // namespace

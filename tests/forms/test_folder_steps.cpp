@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/FolderStepWork.h"
 #include "forms/Startup.h"
 #include "platform/posix/PosixPlatform.h"
@@ -64,6 +67,41 @@ const QRgb kRedSign = qRgb(0xD9, 0x41, 0x2B);
 const QRgb kBlueSign = qRgb(0x2F, 0x6F, 0xD0);
 const QRgb kAmberSign = qRgb(0xC8, 0x7F, 0x0A);
 
+// This machine's platform, whose comparison searches of one folder and below wait until the
+// test lets them go.
+class HoldingPlatform : public PosixPlatform {
+ public:
+  HoldingPlatform(std::vector<DriveEntry> drives, std::string held)
+      : PosixPlatform(std::move(drives)), held_(std::move(held)) {}
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override {
+    if (pattern.rfind(held_, 0) == 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      holding_ = true;
+      released_.wait(lock, [&] { return free_; });
+    }
+    return PosixPlatform::FindForComparison(pattern, attr);
+  }
+  bool Holding() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      free_ = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::string held_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  bool free_ = false;
+};
+
 }  // namespace
 
 class FolderStepsTest : public QObject {
@@ -78,15 +116,20 @@ class FolderStepsTest : public QObject {
   void ctrlDoubleClickAndCtrlEnterOpenBothPanes();
   void ctrlBackspaceGoesUpInBothPanes();
   void withoutANamesakeOnlyThisPaneDescends();
+  void bothPanesEnterTheNamesakeWhereTheListsDifferAboveIt();
+  void anAnswerOfDroppedWorkDoesNotReachANewList();
 
  private:
   // Real folders: up\ and low\ with the folders same, differs, alone (upper only) and other
   // (lower only), and a file named like a folder.
   void StartOnRealFolders();
+  // The program on `platform`, whose drive C: is root_, with up\ above and low\ below, shown.
+  void StartShownOn(std::unique_ptr<PosixPlatform> platform);
 
   std::unique_ptr<QTemporaryDir> temporary_;
   QString root_;
   std::unique_ptr<PosixPlatform> platform_;
+  HoldingPlatform* held_ = nullptr;  // platform_, where it holds searches
   FakeMessageBox messages_;
   std::unique_ptr<ProgramWindows> windows_;
 };
@@ -98,6 +141,8 @@ void FolderStepsTest::init() {
 }
 
 void FolderStepsTest::cleanup() {
+  if (held_) held_->Release();  // the work's threads end with the window
+  held_ = nullptr;
   windows_.reset();
   platform_.reset();
   temporary_.reset();
@@ -112,9 +157,14 @@ void FolderStepsTest::StartOnRealFolders() {
   QVERIFY(WriteFile(root_ + "/low/same/deep/er/f.txt", 1'000'000'000));
   QVERIFY(WriteFile(root_ + "/up/differs/a/b/c/d/f.txt", 1'000'000'000));
   QVERIFY(WriteFile(root_ + "/low/differs/a/b/c/d/f.txt", 1'000'000'100));
+  StartShownOn(std::make_unique<PosixPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_.toStdString(), DRIVE_FIXED}}));
+}
+
+void FolderStepsTest::StartShownOn(std::unique_ptr<PosixPlatform> platform) {
+  QVERIFY(QDir(root_).mkpath(QStringLiteral("config")));
   qputenv("XDG_CONFIG_HOME", (root_ + QStringLiteral("/config")).toUtf8());
-  platform_ = std::make_unique<PosixPlatform>(
-      std::vector<DriveEntry>{DriveEntry{'C', root_.toStdString(), DRIVE_FIXED}});
+  platform_ = std::move(platform);
   StoreFolders(*platform_, "C:\\up\\", "C:\\low\\");
   windows_ = StartProgram(*platform_, messages_);
   QVERIFY(windows_);
@@ -272,6 +322,54 @@ void FolderStepsTest::withoutANamesakeOnlyThisPaneDescends() {
   QCOMPARE(w.PanelFolder(0), std::string("C:\\Up\\Sub\\"));
   QCOMPARE(w.PanelFolder(1), std::string("C:\\Low\\"));
   QVERIFY(panes.program.messageBoxes.shown.empty());
+}
+
+void FolderStepsTest::bothPanesEnterTheNamesakeWhereTheListsDifferAboveIt() {
+  Panes panes;
+  FakePlatform& fake = panes.program.platform;
+  for (const char* path :
+       {"C:\\Up\\a", "C:\\Up\\b", "C:\\Up\\c", "C:\\Low\\b", "C:\\Low\\c", "C:\\Low\\d"})
+    fake.AddFolder(path);
+  QVERIFY(panes.Start());
+  TfrmMain& w = *panes.w;
+  // c is a row lower in the upper list than in the lower one.
+  QVERIFY(RowNamed(w.ListView1->Items(), "c") != RowNamed(w.ListView2->Items(), "c"));
+  w.ListView1->Items().SetSelected(RowNamed(w.ListView1->Items(), "c"));
+  w.ListView1->CurrentView()->setFocus();
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Return, Qt::ControlModifier);
+  QCOMPARE(w.PanelFolder(0), std::string("C:\\Up\\c\\"));
+  QCOMPARE(w.PanelFolder(1), std::string("C:\\Low\\c\\"));
+}
+
+void FolderStepsTest::anAnswerOfDroppedWorkDoesNotReachANewList() {
+  // held\ differs from its namesake; both lists hold it first and a file after it.
+  QDir root(root_);
+  QVERIFY(root.mkpath(QStringLiteral("up/held")));
+  QVERIFY(root.mkpath(QStringLiteral("low/held")));
+  QVERIFY(WriteFile(root_ + "/up/held/x.txt", 1'000'000'000));
+  QVERIFY(WriteFile(root_ + "/low/held/x.txt", 1'000'000'100));
+  QVERIFY(WriteFile(root_ + "/up/a.txt", 1'000'000'000));
+  QVERIFY(WriteFile(root_ + "/low/a.txt", 1'000'000'000));
+  auto platform = std::make_unique<HoldingPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_.toStdString(), DRIVE_FIXED}},
+      "C:\\up\\held\\");
+  held_ = platform.get();
+  StartShownOn(std::move(platform));
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *windows_->main;
+  QTRY_VERIFY(held_->Holding());
+  QCOMPARE(StateOf(w.ListView1, "held"), StepState::Reading);
+  // The read goes on and its answer is on its way to the window, which has not taken it yet
+  // when the upper pane goes down into held\: the list there holds only the file x.txt.
+  held_->Release();
+  w.StepWork()->Wait();
+  w.ListView1->Items().SetSelected(RowNamed(w.ListView1->Items(), "held"));
+  w.ListViewDblClick(w.ListView1);
+  QCOMPARE(w.PanelFolder(0), std::string("C:\\up\\held\\"));
+  // The new work has begun (the lower held is alone now); the old answer came before it.
+  QTRY_COMPARE(StateOf(w.ListView2, "held"), StepState::OnlyHere);
+  QCOMPARE(StateOf(w.ListView1, "x.txt"), StepState::None);
+  QCOMPARE(StateOf(w.ListView2, "a.txt"), StepState::None);
 }
 
 QTEST_MAIN(FolderStepsTest)

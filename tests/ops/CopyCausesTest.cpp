@@ -89,6 +89,10 @@ TEST(CopyFailedTextTest, TheSecondLineNamesTheCause) {
        first + "\nコピー先のドライブはこのファイル名を使えません．"},
       {{CopyFailureCause::DriveGone},
        first + "\nドライブが見つかりません．取り外されたか，接続が切れています．"},
+      {{CopyFailureCause::TargetNotWritable},
+       first + "\nコピー先のファイルは書き込みが許されていません．"},
+      {{CopyFailureCause::TargetChanged},
+       first + "\nコピー先のファイルが確認の後で変更されました．"},
   };
   for (const Case& c : cases) EXPECT_EQ(CopyFailedText(c.failure), c.text);
   EXPECT_EQ(ByteCountText(900), "900 バイト");

@@ -296,36 +296,51 @@ TEST_F(LinuxFileRulesTest, AUserReplacesNoFileTheyMayNotWrite) {
     GTEST_SKIP() << "a file of another user can only be made with administrator rights (CI has them)";
   // In a folder of the user's own, a file of root's with mode 0644: the user may rename over
   // it, but may not write it, so the copy leaves it alone. A file of the user's own is replaced.
-  WriteBytes(Up("root.txt"), "new");
-  WriteBytes(Up("own.txt"), "new");
-  WriteBytes(Low("root.txt"), "root's");
-  WriteBytes(Low("own.txt"), "user's");
-  for (const char* name : {"root.txt", "own.txt"}) {
-    SetTimes(Up(name), 1700000100, 0);
-    SetTimes(Low(name), 1700000000, 0);
+  // The user who counts is the effective one, also where the real one is root (a program
+  // started set-user-id).
+  const struct Way {
+    const char* title;
+    posixtest::DroppedIds dropped;
+  } ways[] = {
+      {"an ordinary user", posixtest::DroppedIds::All},
+      {"only the effective user is not root", posixtest::DroppedIds::EffectiveOnly},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.title);
+    WriteBytes(Up("root.txt"), "new");
+    WriteBytes(Up("own.txt"), "new");
+    WriteBytes(Low("root.txt"), "root's");
+    WriteBytes(Low("own.txt"), "user's");
+    for (const char* name : {"root.txt", "own.txt"}) {
+      SetTimes(Up(name), 1700000100, 0);
+      SetTimes(Low(name), 1700000000, 0);
+    }
+    Refill();
+    posixtest::GiveToUnprivilegedUser(drive_);
+    ASSERT_EQ(::chown(Low("root.txt").c_str(), 0, 0), 0);
+    ::chmod(TestHome().c_str(), 0711);  // the unprivileged user may pass through to the drive
+    EXPECT_EQ(posixtest::RunUnprivileged(
+                  [&]() -> std::string {
+                    std::string failures;
+                    Select(list1_, "root.txt");
+                    M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+                    if (messages_.shown != Shown(kReadOnlyTargetMessage.c_str()))
+                      failures += "message; ";
+                    messages_.shown.clear();
+                    Select(list1_, "own.txt");
+                    M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
+                    if (!messages_.shown.empty()) failures += "own file refused; ";
+                    if (ReadBytes(Low("own.txt")) != "new") failures += "own file not replaced; ";
+                    return failures;
+                  },
+                  way.dropped),
+              "");
+    EXPECT_EQ(ReadBytes(Low("root.txt")), "root's");
+    struct stat st {};
+    ASSERT_EQ(::stat(Low("root.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(Sorted(FolderNames(drive_ + "/low")), (Names{"own.txt", "root.txt"}));
   }
-  Refill();
-  posixtest::GiveToUnprivilegedUser(drive_);
-  ASSERT_EQ(::chown(Low("root.txt").c_str(), 0, 0), 0);
-  ::chmod(TestHome().c_str(), 0711);  // the unprivileged user may pass through to the drive
-  EXPECT_EQ(posixtest::RunUnprivileged([&]() -> std::string {
-              std::string failures;
-              Select(list1_, "root.txt");
-              M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
-              if (messages_.shown != Shown(kReadOnlyTargetMessage.c_str())) failures += "message; ";
-              messages_.shown.clear();
-              Select(list1_, "own.txt");
-              M_P_CopyProc(platform_, messages_, CopyCommand::CopyTo, true, Panes());
-              if (!messages_.shown.empty()) failures += "own file refused; ";
-              if (ReadBytes(Low("own.txt")) != "new") failures += "own file not replaced; ";
-              return failures;
-            }),
-            "");
-  EXPECT_EQ(ReadBytes(Low("root.txt")), "root's");
-  struct stat st {};
-  ASSERT_EQ(::stat(Low("root.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 0u);
-  EXPECT_EQ(Sorted(FolderNames(drive_ + "/low")), (Names{"own.txt", "root.txt"}));
 }
 
 }  // namespace

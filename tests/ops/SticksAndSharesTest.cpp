@@ -2,6 +2,7 @@
 // The copy commands and the marks between a folder at home and a stick or share that is made
 // and mounted for real: FAT through fusefat, exFAT through exfat-fuse, NTFS through ntfs-3g,
 // tmpfs, and sshfs to a server on 127.0.0.1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -282,6 +283,52 @@ TEST(SticksAndSharesTest, AKilledCopyLeavesNothingWhereUnnamedFilesExist) {
   EXPECT_EQ(SortedNames(volume->MountPoint()),
             (Names{"long.bin", "lost+found"}));
   EXPECT_EQ(ReadBytes(volume->MountPoint() + "/long.bin"), "old");
+}
+
+TEST(SticksAndSharesTest, AStickPulledOutDuringACopyFromItIsNamedAsTheCause) {
+  TempFolder home;
+  ::mkdir((home / "home").c_str(), 0755);
+  MAKE_VOLUME(volume, Kind::Ext4, home / "stick", ScratchVolume::Options{"", "", 64, false});
+  const std::string source = volume->MountPoint() + "/photos/long.bin";
+  ::mkdir((volume->MountPoint() + "/photos").c_str(), 0755);
+  WriteBytes(source, std::string(24 << 20, 's'));
+  {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);  // on the stick, so that memory may let it go
+    ::close(fd);
+  }
+  WriteBytes(home / "home/long.bin", "old");
+  const std::string device = volume->Device();
+  const std::string backing =
+      ReadBytes("/sys/block/" + device.substr(device.rfind('/') + 1) + "/loop/backing_file")
+          .value_or("");
+  ASSERT_FALSE(backing.empty());
+  // Pulled out: what is not in memory can no longer be read from the stick (the device has
+  // nothing left), and the system lets the volume go, so its folders are gone.
+  const auto pull = [&] {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
+    return ::truncate(backing.substr(0, backing.find('\n')).c_str(), 0) == 0 &&
+           posixtest::RunProgram({"losetup", "--set-capacity", device}).status == 0 &&
+           volume->Unmount();
+  };
+  PosixPlatform platform(
+      {{'C', home / "home", DRIVE_FIXED}, {'D', volume->MountPoint(), DRIVE_REMOVABLE}});
+  bool pulled = false;
+  const auto copy = platform.PrepareCopy(
+      "D:\\photos\\long.bin", "C:\\long.bin", [&](std::uint64_t done, std::uint64_t) {
+        if (!pulled && done >= (8u << 20)) pulled = pull();
+        return true;
+      });
+  ASSERT_TRUE(pulled);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(platform.LastCopyFailure().cause, CopyFailureCause::DriveGone);
+  EXPECT_EQ(ReadBytes(home / "home/long.bin"), "old");
+  EXPECT_EQ(SortedNames(home / "home"), Names{"long.bin"});
 }
 
 TEST(SticksAndSharesTest, OldTemporaryFilesOfOursGoWhenTheFolderIsListedOrWritten) {

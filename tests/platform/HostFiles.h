@@ -176,10 +176,17 @@ inline void GiveToUnprivilegedUser(const std::string& path) {
   for (const auto& name : FolderNames(path)) GiveToUnprivilegedUser(path + "/" + name);
 }
 
+// Which of its user and group ids a child of RunUnprivileged gives up.
+enum class DroppedIds {
+  All,            // real, effective and saved: an ordinary user
+  EffectiveOnly,  // the effective ones alone; the real ones stay root's (a set-user-id program)
+};
+
 // Runs `body` in a child process that cannot override permissions: as root, the child drops to
 // the unprivileged user and group first. Returns what `body` returned (empty for success), or a
 // description of how the child failed. Permission checks then hold as for any user, also in CI.
-inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+inline std::string RunUnprivileged(const std::function<std::string()>& body,
+                                   DroppedIds dropped = DroppedIds::All) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
   const pid_t pid = ::fork();
@@ -187,10 +194,14 @@ inline std::string RunUnprivileged(const std::function<std::string()>& body) {
   if (pid == 0) {
     ::close(fds[0]);
     std::string result;
+    // -1 leaves an id as it is.
+    const bool all = dropped == DroppedIds::All;
+    const gid_t otherGroups = all ? kUnprivilegedId : static_cast<gid_t>(-1);
+    const uid_t otherUsers = all ? kUnprivilegedId : static_cast<uid_t>(-1);
     if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId,
-                                                     kUnprivilegedId) != 0 ||
-         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0))
+        (::setgroups(0, nullptr) != 0 ||
+         ::setresgid(otherGroups, kUnprivilegedId, otherGroups) != 0 ||
+         ::setresuid(otherUsers, kUnprivilegedId, otherUsers) != 0))
       result = "cannot drop privileges";
     else
       result = body();

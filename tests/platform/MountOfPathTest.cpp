@@ -62,12 +62,18 @@ TEST(MountOfPath, TheDeviceChoosesAmongFoldersAbove) {
   mount = MountOfPath(folder / "inner", otherDevices);
   ASSERT_TRUE(mount);
   EXPECT_EQ(mount->FsType, "fuse.sshfs");
-  // A later mount on the same folder hides the earlier one.
+  // A later mount on the same folder hides the earlier one, of the path's device or not.
   const std::vector<MountInfoLine> stacked = {Mount(major, minor, "/", "ext4"),
                                               Mount(major, minor, "/", "btrfs")};
   mount = MountOfPath(folder.Path(), stacked);
   ASSERT_TRUE(mount);
   EXPECT_EQ(mount->FsType, "btrfs");
+  const std::vector<MountInfoLine> stackedOthers = {Mount(major + 100, 0, "/", "ext4"),
+                                                    Mount(0, 999, folder.Path(), "fuse.sshfs"),
+                                                    Mount(0, 998, folder.Path(), "tmpfs")};
+  mount = MountOfPath(folder / "inner", stackedOthers);
+  ASSERT_TRUE(mount);
+  EXPECT_EQ(mount->FsType, "tmpfs");
   EXPECT_EQ(MountOfPath(folder.Path(), {}), std::nullopt);
 }
 

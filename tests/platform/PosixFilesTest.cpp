@@ -34,6 +34,11 @@ std::set<std::string> NameSet(const std::string& folder) {
   return {names.begin(), names.end()};
 }
 
+void SetLastWrite(const std::string& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -306,6 +311,34 @@ TEST(CopyFileSource, ASourceThatGivesFewerBytesThanItsSizeIsNotCopied) {
   EXPECT_FALSE(platform.CopyFile("S:\\kernel\\uevent_seqnum", "C:\\target"));
   EXPECT_EQ(ReadBytes(folder / "target"), "old target");
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"target"});
+}
+
+TEST_F(CopyFileTest, ATargetChangedAfterItsCheckIsNotReplaced) {
+  WriteBytes(Host("src/f.txt"), "new contents");
+  const struct Case {
+    const char* what;
+    std::string bytes;        // the target's contents after the change
+    std::int64_t seconds;     // and its last-write time
+  } cases[] = {
+      {"only its last-write time", "old target", 1500000100},
+      {"only its size", "old target, longer", 1500000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Host("dst/f.txt"), "old target");
+    SetLastWrite(Host("dst/f.txt"), 1500000000);
+    SearchRec checked;
+    ASSERT_TRUE(platform_.GetFileDetails("C:\\dst\\f.txt", checked));
+    auto copy = platform_.PrepareCopy("C:\\src\\f.txt", "C:\\dst\\f.txt", {});
+    ASSERT_NE(copy, nullptr);
+    copy->SetCheckedTarget(CheckedTarget{true, checked.Size, checked.Time});
+    WriteBytes(Host("dst/f.txt"), c.bytes);
+    SetLastWrite(Host("dst/f.txt"), c.seconds);
+    EXPECT_FALSE(copy->Commit());
+    EXPECT_EQ(platform_.LastCopyFailure().cause, CopyFailureCause::TargetChanged);
+    EXPECT_EQ(ReadBytes(Host("dst/f.txt")), c.bytes);
+    EXPECT_EQ(FolderNames(Host("dst")), std::vector<std::string>{"f.txt"});
+  }
 }
 
 TEST_F(CopyFileTest, CopyOntoItselfKeepsTheFile) {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "PosixTestSupport.h"
 
@@ -259,6 +261,18 @@ TEST_P(SearchDetailsTest, SearchesThatOverlapOrStopEarly) {
     }
   }
   EXPECT_EQ(lines, first);
+}
+
+TEST_P(SearchDetailsTest, ManySearchesLeaveNoDescriptorOpen) {
+  const auto openDescriptors = [] { return posixtest::FolderNames("/proc/self/fd").size(); };
+  const auto expected = Search(SearchDetails::OneAtATime);
+  ASSERT_EQ(Search(GetParam()), expected);  // whatever the way starts once is started now
+  const std::size_t before = openDescriptors();
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(Search(GetParam()), expected);
+  // A thread that helped with the last batch may be closing its own descriptor just now.
+  for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, SearchDetailsTest,

@@ -168,45 +168,64 @@ class PosixFileSearch : public FileSearch {
   bool Advance() {
     current_.Clear();
     ready_ = 0;
-    if (!inFlight_) {
-      if (atEnd_) return false;
-      if (!started_ || oneAtATime_) {
-        const bool first = !started_;
-        ReadNames(current_, first && !oneAtATime_ ? kFirstBatch : 1);
-        started_ = true;
-        if (!first) {
-          ReadHere(current_);
-          return !current_.slots.empty();
-        }
-        if (atEnd_) {
-          // The whole folder is in hand: no way to choose for the rest, nothing to time.
-          ReadHere(current_);
-          return !current_.slots.empty();
-        }
-        // The median, not the mean: on a local disk with a cold cache one read in many waits
-        // for the disk and brings its neighbours' details with it; where every read waits for
-        // a server, the median does too.
-        std::vector<double> times;
-        times.reserve(current_.slots.size());
-        ReadHere(current_, &times);
-        if (times.empty()) return false;
-        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-        std::nth_element(times.begin(), middle, times.end());
-        firstEntryMicroseconds_ = *middle;
-        return true;
-      }
+    if (inFlight_) return TakeBatchInFlight();
+    if (atEnd_) return false;
+    if (oneAtATime_) return ReadOneEntry();
+    if (!started_) return ReadFirstEntries();
+    if (!reader_) {
+      reader_ = MakeReader();
       if (!reader_) {
-        reader_ = MakeReader();
-        if (!reader_) {
-          oneAtATime_ = true;
-          return Advance();
-        }
+        oneAtATime_ = true;
+        return ReadOneEntry();
       }
-      ReadNames(next_, NextBatchSize());
-      StartNext();
-      if (!inFlight_) return false;
     }
-    if (!atEnd_) ReadNames(current_, NextBatchSize());  // while the batch in flight is read
+    return StartBatches();
+  }
+
+  // The next entry, name and details read here.
+  bool ReadOneEntry() {
+    ReadNames(current_, 1);
+    started_ = true;
+    ReadHere(current_);
+    return !current_.slots.empty();
+  }
+
+  // The first entries, read here one at a time and timed for the choice of the way to read
+  // the rest.
+  bool ReadFirstEntries() {
+    ReadNames(current_, kFirstBatch);
+    started_ = true;
+    if (atEnd_) {
+      // The whole folder is in hand: no way to choose for the rest, nothing to time.
+      ReadHere(current_);
+      return !current_.slots.empty();
+    }
+    // The median, not the mean: on a local disk with a cold cache one read in many waits
+    // for the disk and brings its neighbours' details with it; where every read waits for
+    // a server, the median does too.
+    std::vector<double> times;
+    times.reserve(current_.slots.size());
+    ReadHere(current_, &times);
+    if (times.empty()) return false;
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    firstEntryMicroseconds_ = *middle;
+    return true;
+  }
+
+  // The first batch after the first entries: its names read and handed to the reader, then
+  // taken as every later batch is.
+  bool StartBatches() {
+    ReadNames(next_, NextBatchSize());
+    StartNext();
+    if (!inFlight_) return false;
+    return TakeBatchInFlight();
+  }
+
+  // Reads the names of the batch after the one in the reader's hands meanwhile, waits for the
+  // reader to finish that one and makes it current, and hands it the next.
+  bool TakeBatchInFlight() {
+    if (!atEnd_) ReadNames(current_, NextBatchSize());
     reader_->Finish(fd_, next_);
     inFlight_ = false;
     std::swap(current_, next_);
