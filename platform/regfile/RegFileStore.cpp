@@ -476,20 +476,28 @@ void RegFileStore::Load() {
     LeaveAlone("シンボリックリンクをたどれません（" + ErrnoText(errno) + "）");
     return;
   }
-  RemoveStaleTemps(file);
+  const bool throughLink = file != filePath_;
+  // Beside a file that a link names, nothing is removed unless that file is the settings.
+  if (!throughLink) RemoveStaleTemps(file);
 
   const SettingsFileLook look = LookAtSettingsFile(file);
-  if (look.What == SettingsFileLook::Kind::Missing) return;
+  if (look.What == SettingsFileLook::Kind::Missing) {
+    if (throughLink) RemoveStaleTemps(file);
+    return;
+  }
   if (look.What == SettingsFileLook::Kind::Refused) return LeaveAlone(look.Why);
 
   std::string error;
-  if (ParseRegFile(look.Text, keyPath_, values_, error, &form_)) return;
+  if (ParseRegFile(look.Text, keyPath_, values_, error, &form_)) {
+    if (throughLink) RemoveStaleTemps(file);
+    return;
+  }
   values_.clear();
   form_ = RegFileForm{};
 
   // A link names a file that is not ours to move or replace (it may be any file of the system,
   // such as /etc/passwd when the program runs as root): the settings live in memory only.
-  if (file != filePath_)
+  if (throughLink)
     return LeaveAlone("シンボリックリンクの指すファイル " + file + " は設定ファイルとして読めません（" +
                       error + "）．リンク先のファイルは名前を変えず，書き換えもしません");
 

@@ -149,7 +149,14 @@ TEST_F(RegFileSafety, AFileThatIsNoSettingsBehindALinkIsNeverRenamedNorReplaced)
     SCOPED_TRACE(c.name);
     WriteBytes(target, c.bytes, 0644);
     ASSERT_EQ(::symlink("../dotfiles/notes.conf", File().c_str()), 0);
+    // A file beside it named as a save of ours names its files, and old: not ours to remove.
+    const std::string besides = Elsewhere() + "/.notes.conf.tdl-a1b2c3";
+    WriteBytes(besides, "someone's");
+    const std::time_t old = std::time(nullptr) - kStaleTempSeconds - 60;
+    const struct timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, besides.c_str(), times, 0), 0);
     const FileState before = StateOf(target);
+    const FileState besidesBefore = StateOf(besides);
     {
       RegFileStore store(File(), kKey);
       const RegistryOpenNotice notice = store.OpenNotice();
@@ -164,10 +171,12 @@ TEST_F(RegFileSafety, AFileThatIsNoSettingsBehindALinkIsNeverRenamedNorReplaced)
       EXPECT_THROW(store.Close(), ERegistryException);
     }
     EXPECT_EQ(StateOf(target), before);
+    EXPECT_EQ(StateOf(besides), besidesBefore);
     EXPECT_EQ(LinkText(File()), "../dotfiles/notes.conf");
-    EXPECT_EQ(FolderNames(Elsewhere()), std::vector<std::string>{"notes.conf"});
+    EXPECT_EQ(FolderNames(Elsewhere()).size(), 2u);
     EXPECT_EQ(FolderNames(Folder()), std::vector<std::string>{"Tandrel.reg"});
     ::unlink(File().c_str());
+    ::unlink(besides.c_str());
   }
 }
 
