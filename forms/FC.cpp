@@ -157,6 +157,7 @@ void TfrmFC::ShowResult(Platform& platform, std::string output) {
     output.shrink_to_fit();
   }
   QString text = QString::fromStdString(platform.CommandOutputText(std::exchange(output, {})));
+  text.replace(QChar(u'\0'), QChar(kZeroByteMark));
   if (!note.isEmpty()) {
     // Above the text, where it is seen at once, and again where the part ends.
     if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');

@@ -29,6 +29,9 @@ inline constexpr std::size_t kShownOutputLimit = 50u * 1024 * 1024;
 inline constexpr const char* kOutputCutFormat =
     "（比較結果が大きすぎるため，最初の %1 バイト（%2 行）だけを表示しています．"
     "残りの %3 バイト（%4 行）は表示していません．）";
+// How a zero byte of the output is drawn and printed: the picture of NUL (U+2400), so that it is
+// seen and the text goes on past it.
+inline constexpr char16_t kZeroByteMark = u'\u2400';
 // The title of the print job.
 inline const QString kPrintJobTitle = QStringLiteral("比較結果");
 
@@ -51,7 +54,8 @@ class TfrmFC : public QDialog {
   using PrinterSource = std::function<std::unique_ptr<QPrinter>()>;
 
   // Puts the compare command's output (bytes in the system's code page) into the text, up to
-  // the limit (whole lines) followed by a note of what was left out. The output
+  // the limit (whole lines) followed by a note of what was left out, each zero byte drawn as
+  // kZeroByteMark. The output
   // is given up on the way, so that the window holds the only copy of the text.
   void ShowResult(Platform& platform, std::string output);
   // The limit of ShowResult (kShownOutputLimit unless set).

@@ -85,7 +85,8 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
   if (run.exitStatus == kCompareTroubleStatus && !HasComplaint(output))
     return fail(kCompareFailedMessage);
   platform.DeleteFile(outputPath);
-  output.resize(output.find('\0') == std::string::npos ? output.size() : output.find('\0'));
+  // Whole, zero bytes and all: what follows a zero byte is as much the output as what comes
+  // before it (the window draws each zero byte as a mark of its own).
   return output;
 }
 

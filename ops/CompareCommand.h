@@ -37,7 +37,7 @@ class CompareWaiter {
 };
 
 // Compares the acting list's selected file, the upper pane's file always first. Returns the
-// output to show (up to its first zero byte), or nothing when a message was shown instead or
+// whole output to show (zero bytes included), or nothing when a message was shown instead or
 // the command was ended through `waiter` (then nothing is shown). No temporary file remains
 // either way.
 std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxService& messages,

@@ -72,15 +72,19 @@ struct SettingsSnapshot {
   std::string Path2;
 };
 
-// Raised by SaveSettings when the values could not be saved; carries where they were to go.
+// Raised by SaveSettings when the values could not be saved; carries where they were to go,
+// and, when the settings file was left alone at the start (so this run's settings were kept in
+// memory only and never meant to be written), why it was.
 class ESettingsSaveError : public ERegistryException {
  public:
-  ESettingsSaveError(const std::string& what, std::string location)
-      : ERegistryException(what), location_(std::move(location)) {}
+  ESettingsSaveError(const std::string& what, std::string location, std::string leftAlone = {})
+      : ERegistryException(what), location_(std::move(location)), leftAlone_(std::move(leftAlone)) {}
   const std::string& Location() const { return location_; }
+  const std::string& LeftAloneReason() const { return leftAlone_; }
 
  private:
   std::string location_;
+  std::string leftAlone_;
 };
 
 // Writes the eight values, then closes and frees the key. The key is freed also when the save
@@ -89,7 +93,8 @@ class ESettingsSaveError : public ERegistryException {
 void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state);
 
 // The text of the message box shown when the settings could not be saved at close: which
-// settings were lost, where they were to be kept, and why.
+// settings were lost, where they were to be kept, and why. For a settings file left alone at
+// the start it says that this run's settings were kept in memory only and the file untouched.
 std::string SaveFailureMessage(const ESettingsSaveError& error);
 std::string SaveFailureMessage(const std::string& location, const ERegistryException& error);
 

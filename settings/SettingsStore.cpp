@@ -161,7 +161,10 @@ void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& 
     reg->WriteString(kPath2, state.Path2);
     reg->CloseKey();
   } catch (const ERegistryException& e) {
-    throw ESettingsSaveError(e.what(), location);
+    const RegistryOpenNotice notice = reg->OpenNotice();
+    throw ESettingsSaveError(e.what(), location,
+                             notice.What == RegistryOpenNotice::Kind::LeftAlone ? notice.Reason
+                                                                                 : std::string());
   }
 }
 
@@ -179,7 +182,15 @@ std::string SaveFailureMessage(const std::string& location, const ERegistryExcep
 }
 
 std::string SaveFailureMessage(const ESettingsSaveError& error) {
-  return SaveFailureMessage(error.Location(), error);
+  if (error.LeftAloneReason().empty()) return SaveFailureMessage(error.Location(), error);
+  return "設定を保存しませんでした．\n"
+         "設定ファイルを起動時に読み込めなかったため，"
+         "ウィンドウの位置と大きさ，ペインの大きさ，フォント，両方のフォルダ"
+         "（WndPlace, Height1, Width1, Width2, FontSize, FontName, Path1, Path2）の今回の状態は"
+         "メモリの中だけで使い，どこにも保存していません．"
+         "設定ファイルは名前を変えず，書き換えずにそのまま残しています．\n\n"
+         "設定ファイル：" +
+         error.Location() + "\n理由：" + error.LeftAloneReason();
 }
 
 std::string OpenNoticeMessage(const RegistryOpenNotice& notice) {

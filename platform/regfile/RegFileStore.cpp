@@ -15,6 +15,7 @@
 
 #include "platform/Utf8.h"
 #include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/KeptFiles.h"
 #include "platform/posix/PosixText.h"
 
 namespace tandrel {
@@ -347,46 +348,6 @@ std::string SerializeRegFile(const RegValueMap& values, const std::string& keyPa
 
 namespace {
 
-// Follows symbolic links from `path` to the name that is no link (which need not exist).
-// Returns false with errno set when a link cannot be read or the links go round.
-bool FollowLinks(const std::string& path, std::string& target) {
-  target = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      if (hop > 0) {
-        // The folder's own name, for messages ("a/../b/x" reads as "b/x"); the file name stays.
-        std::string folder, name;
-        posix::SplitHostPath(target, folder, name);
-        if (char* real = ::realpath(folder.c_str(), nullptr)) {
-          target = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
-          std::free(real);
-        }
-      }
-      return true;
-    }
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) >= link.size()) {  // the link grew meanwhile: read again
-      continue;
-    }
-    link.resize(static_cast<std::size_t>(n));
-    if (link.empty()) {
-      errno = ENOENT;
-      return false;
-    }
-    if (link[0] != '/') {
-      std::string folder, name;
-      posix::SplitHostPath(target, folder, name);
-      link = folder + "/" + link;
-    }
-    target = std::move(link);
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // Removes the temporary files that a save of `file` left behind when it was cut short (a crash,
 // a power failure): regular files of this user named as a save names them, last changed longer
 // ago than kStaleTempSeconds. A save writes and renames its file within moments, so an older one
@@ -434,6 +395,66 @@ std::string TooLargeReason() {
   return std::to_string(kRegFileSizeLimit / (1024 * 1024)) + " MiB より大きいファイルです";
 }
 
+// What is found at the settings file's place (links already followed).
+struct SettingsFileLook {
+  enum class Kind { Missing, Read, Refused };
+  Kind What = Kind::Missing;
+  std::string Text;  // Read: the whole file
+  std::string Why;   // Refused: why it is not read
+  dev_t Device = 0;  // Read: the file that was read
+  ino_t Inode = 0;
+};
+
+// Reads `file` whole when it is a regular file of at most kRegFileSizeLimit bytes. Only a
+// regular file is opened: opening a FIFO could block, a device could never end.
+SettingsFileLook LookAtSettingsFile(const std::string& file) {
+  SettingsFileLook look;
+  auto refuse = [&look](std::string why) {
+    look.What = SettingsFileLook::Kind::Refused;
+    look.Why = std::move(why);
+    look.Text.clear();
+    return look;
+  };
+  auto unreadable = [](int error) { return "読み込めません（" + ErrnoText(error) + "）"; };
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return look;
+    return refuse(unreadable(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return refuse(NotRegularReason(st.st_mode));
+  if (static_cast<std::uint64_t>(st.st_size) > kRegFileSizeLimit) return refuse(TooLargeReason());
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse(unreadable(errno));
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return refuse(unreadable(error));
+  }
+  if (!S_ISREG(st.st_mode)) {  // replaced since the check
+    ::close(fd);
+    return refuse(NotRegularReason(st.st_mode));
+  }
+  // A file may go on past its reported size (files of the kernel): the limit holds for the read.
+  char buffer[65536];
+  while (look.Text.size() <= kRegFileSizeLimit) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return refuse(unreadable(error));
+    }
+    if (n == 0) break;
+    look.Text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (look.Text.size() > kRegFileSizeLimit) return refuse(TooLargeReason());
+  look.What = SettingsFileLook::Kind::Read;
+  look.Device = st.st_dev;
+  look.Inode = st.st_ino;
+  return look;
+}
+
 }  // namespace
 
 RegFileStore::RegFileStore(std::string filePath, std::string keyPath, FileSyncFunction sync)
@@ -451,82 +472,43 @@ void RegFileStore::LeaveAlone(const std::string& why) {
 
 void RegFileStore::Load() {
   std::string file;
-  if (!FollowLinks(filePath_, file)) {
+  if (!posix::FollowLinks(filePath_, file)) {
     LeaveAlone("シンボリックリンクをたどれません（" + ErrnoText(errno) + "）");
     return;
   }
-  RemoveStaleTemps(file);
+  const bool throughLink = file != filePath_;
+  // Beside a file that a link names, nothing is removed unless that file is the settings.
+  if (!throughLink) RemoveStaleTemps(file);
 
-  // Only a regular file is opened: opening a FIFO could block, a device could never end.
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0) {
-    if (errno != ENOENT) LeaveAlone("読み込めません（" + ErrnoText(errno) + "）");
+  const SettingsFileLook look = LookAtSettingsFile(file);
+  if (look.What == SettingsFileLook::Kind::Missing) {
+    if (throughLink) RemoveStaleTemps(file);
     return;
   }
-  if (!S_ISREG(st.st_mode)) return LeaveAlone(NotRegularReason(st.st_mode));
-  if (static_cast<std::uint64_t>(st.st_size) > kRegFileSizeLimit) return LeaveAlone(TooLargeReason());
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return LeaveAlone("読み込めません（" + ErrnoText(errno) + "）");
-  if (::fstat(fd, &st) != 0) {
-    const std::string why = "読み込めません（" + ErrnoText(errno) + "）";
-    ::close(fd);
-    return LeaveAlone(why);
-  }
-  if (!S_ISREG(st.st_mode)) {  // replaced since the check
-    ::close(fd);
-    return LeaveAlone(NotRegularReason(st.st_mode));
-  }
-  // A file may go on past its reported size (files of the kernel): the limit holds for the read.
-  std::string text;
-  char buffer[65536];
-  while (text.size() <= kRegFileSizeLimit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string why = "読み込めません（" + ErrnoText(errno) + "）";
-      ::close(fd);
-      return LeaveAlone(why);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (text.size() > kRegFileSizeLimit) return LeaveAlone(TooLargeReason());
+  if (look.What == SettingsFileLook::Kind::Refused) return LeaveAlone(look.Why);
 
   std::string error;
-  if (ParseRegFile(text, keyPath_, values_, error, &form_)) return;
-
-  // Keep the file that could not be understood under a new name beside it (beside the file a
-  // link names, so the link stays); the store starts empty, in the form of a new file.
+  if (ParseRegFile(look.Text, keyPath_, values_, error, &form_)) {
+    if (throughLink) RemoveStaleTemps(file);
+    return;
+  }
   values_.clear();
   form_ = RegFileForm{};
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  struct tm local;
-  ::localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = file + ".bad-" + stamp;
-  for (int n = 1; n <= 100; ++n) {
-    const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      notice_.What = RegistryOpenNotice::Kind::KeptAside;
-      notice_.KeptAside = aside;
-      notice_.Reason = error;
-      return;
-    }
-    if (errno == EEXIST) continue;
-    if (errno == EINVAL || errno == ENOSYS) {
-      // No RENAME_NOREPLACE on this file system: link then unlink never replaces a file.
-      if (::link(file.c_str(), aside.c_str()) == 0) {
-        ::unlink(file.c_str());
-        notice_.What = RegistryOpenNotice::Kind::KeptAside;
-        notice_.KeptAside = aside;
-        notice_.Reason = error;
-        return;
-      }
-      if (errno == EEXIST) continue;
-    }
-    break;
+
+  // A link names a file that is not ours to move or replace (it may be any file of the system,
+  // such as /etc/passwd when the program runs as root): the settings live in memory only.
+  if (throughLink)
+    return LeaveAlone("シンボリックリンクの指すファイル " + file + " は設定ファイルとして読めません（" +
+                      error + "）．リンク先のファイルは名前を変えず，書き換えもしません");
+
+  // Keep the file that could not be understood under a new name beside it; the store starts
+  // empty, in the form of a new file.
+  const std::string aside = posix::KeepAside(file);
+  if (!aside.empty()) {
+    notice_.What = RegistryOpenNotice::Kind::KeptAside;
+    notice_.KeptAside = aside;
+    notice_.Reason = error;
+    return;
   }
   LeaveAlone("内容を読み取れず（" + error + "），別の名前で残すこともできません（" +
              ErrnoText(errno) + "）");
@@ -549,7 +531,8 @@ void RegFileStore::Close() {
 
   // Through a symbolic link the file it names is replaced, in its own folder; the link stays.
   std::string file;
-  if (!FollowLinks(filePath_, file)) throw failure(ErrnoText(errno));
+  if (!posix::FollowLinks(filePath_, file)) throw failure(ErrnoText(errno));
+  const bool throughLink = file != filePath_;
   std::string folder, name;
   posix::SplitHostPath(file, folder, name);
   if (file == filePath_ && !posix::MakeFolders(folder, 0700)) throw failure(ErrnoText(errno));
@@ -560,6 +543,22 @@ void RegFileStore::Close() {
   if (hadOld && !S_ISREG(old.st_mode)) {
     ::close(dirFd);
     throw failure(NotRegularReason(old.st_mode));
+  }
+  // The file a link names is replaced only while it still reads as settings: the link may have
+  // been pointed elsewhere, or the file changed, since the start.
+  if (hadOld && throughLink) {
+    const SettingsFileLook look = LookAtSettingsFile(file);
+    RegValueMap current;
+    std::string error;
+    if (look.What == SettingsFileLook::Kind::Refused) error = look.Why;
+    else if (look.What == SettingsFileLook::Kind::Missing) error = ErrnoText(ENOENT);
+    else ParseRegFile(look.Text, keyPath_, current, error);
+    if (error.empty() && (look.Device != old.st_dev || look.Inode != old.st_ino))
+      error = "ファイルが読んでいる間に置き換えられました";
+    if (!error.empty()) {
+      ::close(dirFd);
+      throw failure("シンボリックリンクの指すファイル " + file + " は設定ファイルとして読めないため，書き換えません（" + error + "）");
+    }
   }
   std::string tempName;
   const int fd = posix::CreateHiddenTempBeside(dirFd, name, tempName);
@@ -575,6 +574,16 @@ void RegFileStore::Close() {
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
+  }
+  if (ok && throughLink && hadOld) {
+    // Checked again just before the rename, so the window for a swap stays as short as it can.
+    struct stat now;
+    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+      ::unlinkat(dirFd, tempName.c_str(), 0);
+      ::close(dirFd);
+      throw failure("シンボリックリンクの指すファイル " + file + " が保存の間に置き換えられたため，書き換えません");
+    }
   }
   if (ok && ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) != 0) {
     ok = false;

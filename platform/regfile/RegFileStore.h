@@ -51,13 +51,16 @@ using FileSyncFunction = std::function<int(int fd)>;
 // - not understood, or not text in its form: it is renamed to "<file>.bad-<date>-<time>" and
 //   the store starts empty;
 // - present but unreadable, not a regular file (a FIFO, a device, a folder), larger than
-//   kRegFileSizeLimit (or it could not be kept aside): every read is absent and Close refuses to
-//   save, so the file is never overwritten.
+//   kRegFileSizeLimit, not understood behind a symbolic link (the file a link names may be any
+//   file of the system; it is never renamed), or not understood and it could not be kept aside:
+//   every read is absent and Close refuses to save, so the file is never overwritten; what is
+//   set lives in memory for this run only.
 // OpenNotice says which of these happened. Stale temporary files of an earlier save (a crash)
 // beside the file are removed.
 // Close writes a temporary file beside the file, flushes it to the disk and renames it over the
 // file, creating the folders on the way (mode 0700) when they are missing. A symbolic link stays:
-// the file it names is replaced, beside itself, keeping its permission bits.
+// the file it names is replaced, beside itself, keeping its permission bits, and only while that
+// file still reads as settings of the key (or is missing); otherwise Close refuses.
 class RegFileStore : public RegistryStore {
  public:
   RegFileStore(std::string filePath, std::string keyPath, FileSyncFunction sync = {});

@@ -253,9 +253,13 @@ void CompareTest::outputIsShownAsText_data() {
   QTest::newRow("empty") << QByteArray() << false << QString();
   QTest::newRow("lines and tabs") << QByteArray("--- a\n+++ b\n@@\n-x\t1\n+x\t2\n") << false
                                   << QStringLiteral("--- a\n+++ b\n@@\n-x\t1\n+x\t2\n");
-  QTest::newRow("cut at the first zero byte") << QByteArray("shown\nshown too\0hidden\n", 23)
-                                              << false << QStringLiteral("shown\nshown too");
-  QTest::newRow("a zero byte first") << QByteArray("\0hidden", 7) << false << QString();
+  QTest::newRow("zero bytes drawn as marks") << QByteArray("shown\nshown too\0shown\0\n", 23)
+                                             << false << QStringLiteral("shown\nshown too\u2400shown\u2400\n");
+  QTest::newRow("a zero byte first") << QByteArray("\0shown", 6) << false
+                                     << QStringLiteral("\u2400shown");
+  QTest::newRow("a zero byte in the layer's code page")
+      << QByteArray("\x94\xe4\x8a\x72\0\x8c\x8b\x89\xca\n", 10) << true
+      << QStringLiteral("比較\u2400結果\n");
   QTest::newRow("bytes that are not text") << QByteArray("caf\xE9 \xFF\xFE end\n") << false
                                            << QStringLiteral("caf\uFFFD \uFFFD\uFFFD end\n");
   QTest::newRow("the layer's code page")

@@ -43,12 +43,13 @@ TEST_F(CompareCommandTest, TheUpperFileComesFirstWhicheverListActs) {
   EXPECT_EQ(list2.Selected(), 0);
 }
 
-TEST_F(CompareCommandTest, OutputIsCutAtItsFirstZeroByteAndMayBeEmpty) {
+TEST_F(CompareCommandTest, OutputIsWholeWithItsZeroBytesAndMayBeEmpty) {
   struct Case {
     std::string written, shown;
   } cases[] = {
       {"", ""},
-      {std::string("abc\0def", 7), "abc"},
+      {std::string("abc\0def", 7), std::string("abc\0def", 7)},
+      {std::string("\0", 1), std::string("\0", 1)},
       {"line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
       {"\x83\x41\xff\xfe", "\x83\x41\xff\xfe"},
   };

@@ -100,7 +100,7 @@ TEST(DriveLetters, TheFileRemembersAcrossRuns) {
   // No temporary file is left beside it.
   EXPECT_EQ(posixtest::FolderNames(config / "Quorrin"),
             std::vector<std::string>{"Tandrel.drives"});
-  // A file that is not ours counts as empty and is replaced by one that is.
+  // A file that is not ours remembers nothing (it is kept aside; see DriveLettersFileTest).
   posixtest::WriteBytes(path, "garbage");
   EXPECT_EQ(Letters(AssignLettersInFile(path, {"uuid B"}, 40)), "D");
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file as a Linux file: a symbolic link is written through, a path that is no
+// The settings file as a Linux file: a symbolic link is written through while it names
+// settings (a file it names that is no settings is never renamed nor replaced), a path that is no
 // regular file (or a file too large to be settings) is never read whole nor replaced, stale
 // temporary files of a cut-short save are removed, and a failed flush leaves the old file whole.
 #include <fcntl.h>
@@ -110,19 +111,115 @@ TEST_F(RegFileSafety, ALinkToNoFileYetMakesThatFile) {
   EXPECT_EQ(FolderNames(Elsewhere()), std::vector<std::string>{"tandrel.reg"});
 }
 
-TEST_F(RegFileSafety, ABrokenFileBehindALinkIsKeptAsideBesideItselfAndTheLinkStays) {
-  WriteBytes(Elsewhere() + "/tandrel.reg", "not settings");
-  ASSERT_EQ(::symlink("../dotfiles/tandrel.reg", File().c_str()), 0);
-  {
-    RegFileStore store(File(), kKey);
-    EXPECT_EQ(store.OpenNotice().What, RegistryOpenNotice::Kind::KeptAside);
-    EXPECT_EQ(store.KeptAsidePath().rfind(Elsewhere() + "/tandrel.reg.bad-", 0), 0u)
-        << store.KeptAsidePath();
-    EXPECT_EQ(ReadBytes(store.KeptAsidePath()), "not settings");
-    SaveNewValue(store);
+// What a file is, to tell whether anything touched it.
+struct FileState {
+  ino_t inode = 0;
+  struct timespec changed {};
+  std::optional<std::string> bytes;
+  bool operator==(const FileState& o) const {
+    return inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec && bytes == o.bytes;
   }
-  EXPECT_TRUE(IsLink(File()));
-  EXPECT_EQ(RegFileStore(File(), kKey).Get("Path1"), (RegValue{REG_SZ, "C:\\NEW\\"}));
+};
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return state;
+  state.inode = st.st_ino;
+  state.changed = st.st_mtim;
+  state.bytes = ReadBytes(path);
+  return state;
+}
+
+TEST_F(RegFileSafety, AFileThatIsNoSettingsBehindALinkIsNeverRenamedNorReplaced) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a user's own file", "[ui]\ntheme=dark\n"},
+      {"a system file", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n"},
+      {"an export of another key",
+       "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Other]\n"
+       "\"Path1\"=\"C:\\\\\"\n"},
+  };
+  const std::string target = Elsewhere() + "/notes.conf";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(target, c.bytes, 0644);
+    ASSERT_EQ(::symlink("../dotfiles/notes.conf", File().c_str()), 0);
+    // A file beside it named as a save of ours names its files, and old: not ours to remove.
+    const std::string besides = Elsewhere() + "/.notes.conf.tdl-a1b2c3";
+    WriteBytes(besides, "someone's");
+    const std::time_t old = std::time(nullptr) - kStaleTempSeconds - 60;
+    const struct timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, besides.c_str(), times, 0), 0);
+    const FileState before = StateOf(target);
+    const FileState besidesBefore = StateOf(besides);
+    {
+      RegFileStore store(File(), kKey);
+      const RegistryOpenNotice notice = store.OpenNotice();
+      EXPECT_EQ(notice.What, RegistryOpenNotice::Kind::LeftAlone);
+      EXPECT_EQ(notice.Location, File());
+      EXPECT_NE(notice.Reason.find(target), std::string::npos) << notice.Reason;
+      EXPECT_NE(notice.Reason.find("シンボリックリンク"), std::string::npos) << notice.Reason;
+      EXPECT_FALSE(store.Get("Path1"));
+      // This run's settings live in memory.
+      store.Set("Path1", {REG_SZ, "C:\\NEW\\"});
+      EXPECT_EQ(store.Get("Path1"), (RegValue{REG_SZ, "C:\\NEW\\"}));
+      EXPECT_THROW(store.Close(), ERegistryException);
+    }
+    EXPECT_EQ(StateOf(target), before);
+    EXPECT_EQ(StateOf(besides), besidesBefore);
+    EXPECT_EQ(LinkText(File()), "../dotfiles/notes.conf");
+    EXPECT_EQ(FolderNames(Elsewhere()).size(), 2u);
+    EXPECT_EQ(FolderNames(Folder()), std::vector<std::string>{"Tandrel.reg"});
+    ::unlink(File().c_str());
+    ::unlink(besides.c_str());
+  }
+}
+
+TEST_F(RegFileSafety, ALinkThatNamesAnotherFileByTheCloseIsNotWrittenThrough) {
+  const std::string settings = Elsewhere() + "/tandrel.reg";
+  const std::string notes = Elsewhere() + "/notes.conf";
+  struct Case {
+    const char* name;
+    std::function<void()> during;  // what happens while the program runs
+  };
+  const Case cases[] = {
+      {"the link is pointed at another file",
+       [&] {
+         ASSERT_EQ(::unlink(File().c_str()), 0);
+         ASSERT_EQ(::symlink("../dotfiles/notes.conf", File().c_str()), 0);
+       }},
+      {"the file it names is replaced by one that is no settings",
+       [&] { ASSERT_EQ(::rename(notes.c_str(), settings.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(settings, kOld);
+    WriteBytes(notes, "[ui]\ntheme=dark\n");
+    ASSERT_EQ(::symlink("../dotfiles/tandrel.reg", File().c_str()), 0);
+    RegFileStore store(File(), kKey);
+    EXPECT_EQ(store.OpenNotice().What, RegistryOpenNotice::Kind::None);
+    c.during();
+    const std::string named = Elsewhere() + "/" + LinkText(File()).substr(sizeof "../dotfiles/" - 1);
+    const FileState before = StateOf(named);
+    store.Set("Path1", {REG_SZ, "C:\\NEW\\"});
+    try {
+      store.Close();
+      ADD_FAILURE() << "written through the link";
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(StateOf(named), before);
+    EXPECT_EQ(FolderNames(Folder()), std::vector<std::string>{"Tandrel.reg"});
+    ::unlink(File().c_str());
+    ::unlink(settings.c_str());
+    ::unlink(notes.c_str());
+    EXPECT_TRUE(FolderNames(Elsewhere()).empty()) << "no temporary file is left";
+  }
 }
 
 TEST_F(RegFileSafety, WhatIsNoRegularFileOrTooLargeIsNeitherReadNorReplaced) {

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/KeptFiles.h"
 
 namespace tandrel {
 
@@ -173,42 +175,135 @@ std::string DriveLettersFilePath(const std::string& configHome) {
   return path + "Quorrin/Tandrel.drives";
 }
 
+namespace {
+
+// What the letters file holds, and whether it may be replaced.
+struct LettersFileLook {
+  std::vector<RememberedLetter> Remembered;
+  bool MayWrite = true;
+  bool Existed = false;  // the file was there and read
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+// Reads the letters from `file` (links already followed; `throughLink` says whether a link led
+// there). A plain file that is not ours is kept aside under another name; a file a link names is
+// written only when it is ours; anything that cannot be read is left alone.
+LettersFileLook LookAtLettersFile(const std::string& file, bool throughLink, std::string& notice) {
+  LettersFileLook look;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return look;
+    notice = "the drive letters file " + file + " cannot be read (" + std::strerror(errno) +
+             "); it is left alone and this run's letters are not remembered";
+    look.MayWrite = false;
+    return look;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    notice = "the drive letters file " + file +
+             " is not a regular file; it is left alone and this run's letters are not remembered";
+    look.MayWrite = false;
+    return look;
+  }
+  const std::string text = ReadFileFrom(fd);
+  ::close(fd);
+  look.Existed = true;
+  look.Device = st.st_dev;
+  look.Inode = st.st_ino;
+  if (IsLettersText(text) || (text.empty() && !throughLink)) {
+    look.Remembered = ParseLetters(text);
+    return look;
+  }
+  if (throughLink) {
+    notice = "the drive letters file is a link to " + file +
+             ", which is not a drive letters file; it is left alone and this run's letters are "
+             "not remembered";
+    look.MayWrite = false;
+    return look;
+  }
+  const std::string aside = posix::KeepAside(file);
+  if (aside.empty()) {
+    notice = "the drive letters file " + file + " is not a drive letters file and cannot be kept "
+             "aside (" + std::strerror(errno) + "); it is left alone and this run's letters are "
+             "not remembered";
+    look.MayWrite = false;
+    return look;
+  }
+  notice = "the drive letters file " + file + " was not a drive letters file; it is kept as " +
+           aside + " and a new one is made";
+  look.Existed = false;
+  return look;
+}
+
+// Replaces `file` with `text` through a temporary file beside it. A file a link names is
+// replaced only while it is still the file that was read.
+void WriteLettersFile(const std::string& file, const std::string& text, bool throughLink,
+                      const LettersFileLook& look) {
+  std::string folder, name;
+  posix::SplitHostPath(file, folder, name);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  std::string tempName;
+  const int fd = posix::CreateHiddenTempBeside(dirFd, name, tempName);
+  if (fd >= 0) {
+    bool ok = posix::WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && throughLink) {
+      struct stat now;
+      const bool there = ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+      ok = look.Existed ? there && now.st_dev == look.Device && now.st_ino == look.Inode
+                        : !there;
+    }
+    if (ok && ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0)
+      ::fsync(dirFd);
+    else
+      ::unlinkat(dirFd, tempName.c_str(), 0);
+  }
+  ::close(dirFd);
+}
+
+}  // namespace
+
+bool IsLettersText(std::string_view text) {
+  return text.substr(0, text.find('\n')) == kHeader;
+}
+
 std::vector<char> AssignLettersInFile(const std::string& path,
-                                      const std::vector<std::string>& present, std::int64_t now) {
+                                      const std::vector<std::string>& present, std::int64_t now,
+                                      std::string* notice) {
   std::string folder, name;
   posix::SplitHostPath(path, folder, name);
-  std::vector<RememberedLetter> remembered;
+  std::string said;
   // The folder is made only when there is something to remember.
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0 && !present.empty() && posix::MakeFolders(folder, 0700))
     dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  LettersFileLook look;
+  std::string file = path;
+  bool throughLink = false;
   if (dirFd >= 0) {
     while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      struct stat st;
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) remembered = ParseLetters(ReadFileFrom(fd));
-      ::close(fd);
+    // A link stays a link: the file it names holds the letters, when it is ours.
+    if (posix::FollowLinks(path, file)) {
+      throughLink = file != path;
+      look = LookAtLettersFile(file, throughLink, said);
+    } else {
+      said = "the link " + path + " cannot be followed (" + std::strerror(errno) +
+             "); this run's letters are not remembered";
+      look.MayWrite = false;
     }
   }
+  std::vector<RememberedLetter> remembered = std::move(look.Remembered);
   const std::string before = SerializeLetters(remembered);
   std::vector<char> letters = AssignLetters(present, remembered, now);
   const std::string after = SerializeLetters(remembered);
   if (dirFd < 0) return letters;
-  if (after != before) {
-    std::string tempName;
-    const int fd = posix::CreateHiddenTempBeside(dirFd, name, tempName);
-    if (fd >= 0) {
-      bool ok = posix::WriteAll(fd, after.data(), after.size()) && ::fsync(fd) == 0;
-      if (::close(fd) != 0) ok = false;
-      if (ok && ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0)
-        ::fsync(dirFd);
-      else
-        ::unlinkat(dirFd, tempName.c_str(), 0);
-    }
-  }
+  if (after != before && look.MayWrite) WriteLettersFile(file, after, throughLink, look);
   ::close(dirFd);  // and with it the lock
+  if (notice) *notice = said;
   return letters;
 }
 

@@ -43,11 +43,19 @@ std::vector<RememberedLetter> ParseLetters(std::string_view text);
 // The letters file beside the settings file of the folder `configHome`.
 std::string DriveLettersFilePath(const std::string& configHome);
 
+// Whether a text is a letters file of ours: its first line names it.
+bool IsLettersText(std::string_view text);
+
 // AssignLetters over the file at `path`: reads it, gives the letters, and replaces the file
 // atomically (temporary file, flush, rename) when anything changed. Runs of the program at the
-// same time take turns (a lock on the file's folder). A file that cannot be read counts as
-// empty; one that cannot be written leaves the letters given for this run alone.
+// same time take turns (a lock on the file's folder). A symbolic link stays: the file it names
+// holds the letters and is replaced beside itself, but only while it is missing or ours. A plain
+// file that is not ours is renamed to "<file>.bad-<date>-<time>" and a new one is made; a file
+// that cannot be read, is no regular file, or is not ours behind a link is left alone, and the
+// letters given hold for this run only. One that cannot be written leaves the letters given for
+// this run alone. `notice` (when given) receives what the user is to be told, or nothing.
 std::vector<char> AssignLettersInFile(const std::string& path,
-                                      const std::vector<std::string>& present, std::int64_t now);
+                                      const std::vector<std::string>& present, std::int64_t now,
+                                      std::string* notice = nullptr);
 
 }  // namespace tandrel

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -223,8 +224,17 @@ std::vector<DriveEntry> SystemDriveTable() {
   };
   const auto identityOf = [](const MountInfoLine& mount) { return VolumeIdentity(mount); };
   const auto lettersFor = [](const std::vector<std::string>& identities) {
-    return AssignLettersInFile(DriveLettersFilePath(UserConfigHome()), identities,
-                               static_cast<std::int64_t>(std::time(nullptr)));
+    std::string notice;
+    std::vector<char> letters =
+        AssignLettersInFile(DriveLettersFilePath(UserConfigHome()), identities,
+                            static_cast<std::int64_t>(std::time(nullptr)), &notice);
+    // Said once, not again at every change of the mounts.
+    static std::mutex said;
+    static std::string lastNotice;
+    const std::lock_guard<std::mutex> lock(said);
+    if (!notice.empty() && notice != lastNotice) std::fprintf(stderr, "Tandrel: %s\n", notice.c_str());
+    lastNotice = notice;
+    return letters;
   };
   std::vector<DriveEntry> table = DriveTableFromMounts(
       ReadMountTable(), CurrentUserName(), isRemovable, identityOf, lettersFor, MountKey);
