@@ -51,6 +51,7 @@ struct MountInfoLine {
   std::string MountPoint;  // octal escapes decoded
   std::string FsType;
   std::string Source;      // the device or share ("/dev/sdb1", "server:/x"), escapes decoded
+  std::string SuperOptions;  // the file system's own options ("rw,nocase,iocharset=utf8")
   bool operator==(const MountInfoLine&) const = default;
 };
 
@@ -148,6 +149,8 @@ class PosixPlatform : public Platform {
   std::string CommandOutputText(const std::string& bytes) override;
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  NameFolding FoldingOfNames(const std::string& folder) override;
+  std::string StoredName(const std::string& path) override;
   FileTime WriteTimeStep(const std::string& path) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
                                             const std::string& target,
