@@ -51,7 +51,6 @@ struct MountInfoLine {
   std::string MountPoint;  // octal escapes decoded
   std::string FsType;
   std::string Source;      // the device or share ("/dev/sdb1", "server:/x"), escapes decoded
-  std::string SuperOptions;  // the file system's own options ("rw,nocase,iocharset=utf8")
   bool operator==(const MountInfoLine&) const = default;
 };
 

@@ -11,11 +11,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/posix/PosixText.h"
+#include "platform/posix/files/FileUtil.h"
 
 #ifndef FS_CASEFOLD_FL
 #define FS_CASEFOLD_FL 0x40000000
@@ -88,11 +91,37 @@ bool FolderAnswersInAnotherCase(int dirFd) {
   return false;
 }
 
-// The mount of the device `device` in this process's mount table; the newest one comes last.
-std::optional<MountInfoLine> MountOfDevice(dev_t device) {
-  std::optional<MountInfoLine> found;
-  for (MountInfoLine& mount : ReadMountTable())
-    if (mount.Major == major(device) && mount.Minor == minor(device)) found = std::move(mount);
+// What the mount table says of the mount of a device: its type, source and the file system's
+// own options (which the drive table has no use for).
+struct DeviceMount {
+  std::string type, source, options;
+};
+
+// The mount of the device `device` in /proc/self/mountinfo; the newest one comes last. Its
+// fields: id parent major:minor root mount-point options [optional...] - type source options.
+std::optional<DeviceMount> MountOfDevice(dev_t device) {
+  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::string table = posix::ReadToEnd(fd);
+  ::close(fd);
+  const std::string wanted =
+      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  std::optional<DeviceMount> found;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(wanted);
+    const std::size_t separator = line.find(" - ");
+    if (at == std::string::npos || separator == std::string::npos || at > separator) continue;
+    // The device is the third field: only the id and the parent id come before it.
+    if (std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), ' ') != 1)
+      continue;
+    std::istringstream tail(line.substr(separator + 3));
+    DeviceMount mount;
+    if (tail >> mount.type >> mount.source) {
+      tail >> mount.options;
+      found = std::move(mount);
+    }
+  }
   return found;
 }
 
@@ -162,9 +191,10 @@ bool FolderFoldsCase(int dirFd) {
       if (::fstat(dirFd, &st) != 0) return false;
       const auto mount = MountOfDevice(st.st_dev);
       if (!mount) return false;
+      // The source is escaped like every field (a blank as \040); device paths have none.
       const std::string deviceType =
-          mount->FsType == "fuseblk" ? BlockDeviceFsType(mount->Source) : std::string();
-      switch (FoldingOfMount(magic == kNtfs3Magic ? "ntfs3" : mount->FsType, mount->SuperOptions,
+          mount->type == "fuseblk" ? BlockDeviceFsType(mount->source) : std::string();
+      switch (FoldingOfMount(magic == kNtfs3Magic ? "ntfs3" : mount->type, mount->options,
                              deviceType)) {
         case MountFolding::Exact:
           return false;

@@ -109,7 +109,6 @@ std::vector<MountInfoLine> ParseMountInfo(const std::string& text) {
     mount.MountPoint = DecodeOctalEscapes(fields[4]);
     mount.FsType = std::string(fields[separator + 1]);
     if (separator + 2 < fields.size()) mount.Source = DecodeOctalEscapes(fields[separator + 2]);
-    if (separator + 3 < fields.size()) mount.SuperOptions = DecodeOctalEscapes(fields[separator + 3]);
     mounts.push_back(std::move(mount));
   }
   return mounts;
