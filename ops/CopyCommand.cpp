@@ -63,8 +63,8 @@ const std::string& NamesakeName(const TListItem& file, const ListItems& other,
 }
 
 std::string UnshownTargetMessage(const std::string& shownName) {
-  return "コピー先のフォルダは大文字と小文字を区別しないため，このコピーは一覧で相手と示されていない"
-         "ファイル「" + shownName + "」を置き換えます．コピーしませんでした．";
+  return "コピー先のフォルダは大文字と小文字を区別しないため，このコピーでは一覧で相手と示されて"
+         "いないファイル「" + shownName + "」が置き換えられてしまいます．コピーしませんでした．";
 }
 
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
