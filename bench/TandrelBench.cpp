@@ -226,8 +226,10 @@ Round FillSortMark(Platform& platform, const std::string& upperFolder,
   now = Clock::now();
   round.sort = Milliseconds(now - start);
   start = now;
-  upper.Assign(upperListing.TakeEntries(platform));
-  lower.Assign(lowerListing.TakeEntries(platform));
+  upper.Assign(upperListing.TakeEntries(platform), upperListing.TimeStep(),
+               upperListing.Folding());
+  lower.Assign(lowerListing.TakeEntries(platform), lowerListing.TimeStep(),
+               lowerListing.Folding());
   now = Clock::now();
   round.entries = Milliseconds(now - start);
   start = now;

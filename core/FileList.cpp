@@ -294,6 +294,7 @@ bool FolderListing::Read(Platform& platform, const std::string& folder) {
   order_.clear();
   folders_ = 0;
   timeStep_ = platform.WriteTimeStep(folder);
+  folding_ = platform.FoldingOfNames(folder);
   const std::unique_ptr<FileSearch> search = platform.FindFirst(folder + "*.*", faAnyFile);
   if (!search) return false;
   return Read(*search, 0, 0);
@@ -513,7 +514,8 @@ void FillFileList(Platform& platform, const std::string& folder, ListItems& item
   // An empty folder text names no folder of this program (it would be the working folder).
   if (!folder.empty() && listing.Read(platform, folder)) listing.Sort(platform);
   const FileTime timeStep = listing.TimeStep();
-  items.Assign(listing.TakeEntries(platform), timeStep);
+  const NameFolding folding = listing.Folding();
+  items.Assign(listing.TakeEntries(platform), timeStep, folding);
 }
 
 }  // namespace tandrel

@@ -70,6 +70,8 @@ class FolderListing {
   // The step in which the folder's file system keeps last-write times (0: exact), as Read
   // found it; for ListItems::Assign.
   FileTime TimeStep() const { return timeStep_; }
+  // How the folder's file system matches names, as Read found it; for ListItems::Assign.
+  NameFolding Folding() const { return folding_; }
 
  private:
   struct Found {
@@ -84,6 +86,7 @@ class FolderListing {
   std::size_t folders_ = 0;  // how many of found_ are folders
   std::vector<std::uint32_t> order_;  // positions in found_, in list order once sorted
   FileTime timeStep_ = 0;
+  NameFolding folding_ = nullptr;
 
   void Release();
 };

@@ -3,12 +3,13 @@
 
 namespace tandrel {
 
-void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep) {
+void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep, NameFolding folding) {
   if (beforeReplace_) beforeReplace_();
   ++generation_;
   items_ = std::move(items);
   steps_.clear();
   timeStep_ = timeStep;
+  folding_ = folding;
   selected_ = -1;
   if (observer_) observer_->ListReset();
 }

@@ -11,6 +11,7 @@
 #include "core/FolderStep.h"
 #include "core/ShortText.h"
 #include "platform/FileTime.h"
+#include "platform/Platform.h"
 
 namespace tandrel {
 
@@ -60,8 +61,9 @@ class ListItems {
 
   // Replaces every entry (they must already be in list order); the selection is cleared.
   // `timeStep` is the step in which the listed folder's file system keeps last-write times
-  // (0: to the second or finer).
-  void Assign(std::vector<TListItem>&& items, FileTime timeStep = 0);
+  // (0: to the second or finer); `folding` how its file system matches names (nullptr: every
+  // byte counts).
+  void Assign(std::vector<TListItem>&& items, FileTime timeStep = 0, NameFolding folding = nullptr);
   void Clear() { Assign({}); }
   // Replaces every entry in one step, as Assign does, keeping entries of the list where they
   // stay alike: entry k becomes the present entry from[k], or the next of `fresh` where
@@ -91,6 +93,8 @@ class ListItems {
 
   // The step of last-write times of the folder the entries came from.
   FileTime TimeStep() const { return timeStep_; }
+  // How the file system of that folder matches names; nullptr where every byte counts.
+  NameFolding Folding() const { return folding_; }
 
   // Index of the selected entry, or -1.
   int Selected() const { return selected_; }
@@ -104,6 +108,7 @@ class ListItems {
   std::vector<FolderStep> steps_;  // empty until the first state is set
   int selected_ = -1;
   FileTime timeStep_ = 0;
+  NameFolding folding_ = nullptr;
   Observer* observer_ = nullptr;
   unsigned long generation_ = 0;
   std::function<void()> beforeReplace_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FileList.h"
+#include "core/FoldedNames.h"
 #include "core/WriteTimes.h"
 
 namespace tandrel {
@@ -43,7 +44,8 @@ class Walk {
   Walk(ListItems& upper, ListItems& lower)
       : upper_(upper),
         lower_(lower),
-        tolerance_(PairTolerance(upper.TimeStep(), lower.TimeStep())) {}
+        tolerance_(PairTolerance(upper.TimeStep(), lower.TimeStep())),
+        folding_(PairFolding(upper.Folding(), lower.Folding())) {}
 
   void Run() {
     const std::vector<std::uint32_t> u = WalkOrder(upper_);
@@ -68,6 +70,7 @@ class Walk {
     }
     for (; i < u.size(); ++i) Alone(upper_, u[i]);
     for (; j < l.size(); ++j) Alone(lower_, l[j]);
+    if (folding_) PairFolded();
   }
 
  private:
@@ -81,9 +84,19 @@ class Walk {
     return end;
   }
 
-  static void Alone(ListItems& items, std::uint32_t k) {
+  // Marks a file that the walk found no namesake for; where a file system folds case, it is
+  // kept for the second pass.
+  void Alone(ListItems& items, std::uint32_t k) {
     items.SetImageIndex(k, cmNoNamesake);
     items.SetNamesake(k, -1);
+    if (folding_) (&items == &upper_ ? upperAlone_ : lowerAlone_).push_back({items[k].Caption, k});
+  }
+
+  // The files left alone on both sides that a file system folding case takes for one name
+  // (Ä.txt, ä.txt) are namesakes too.
+  void PairFolded() {
+    for (const FoldedPair& pair : PairFoldedNames(folding_, upperAlone_, lowerAlone_))
+      Pair(pair.left, pair.right);
   }
 
   void Pair(std::uint32_t i, std::uint32_t j) {
@@ -142,6 +155,8 @@ class Walk {
   ListItems& upper_;
   ListItems& lower_;
   FileTime tolerance_;  // two times less than this apart are the same (0: the texts decide)
+  NameFolding folding_;  // how a folder's file system takes two names for one; nullptr: none
+  std::vector<LoneName> upperAlone_, lowerAlone_;  // files without namesake, where folding_
 };
 
 }  // namespace

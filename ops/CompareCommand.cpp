@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/CompareCommand.h"
 
+#include "core/FoldedNames.h"
+
 #include <cstdio>
 
 namespace tandrel {
@@ -48,7 +50,9 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
   };
 
   // Each side's path names that side's own file: the namesake may differ in case.
-  const std::string& namesake = NamesakeName(*selected, upperActs ? panes.list2 : panes.list1);
+  const std::string& namesake =
+      NamesakeName(*selected, upperActs ? panes.list2 : panes.list1,
+                   PairFolding(panes.list1.Folding(), panes.list2.Folding()));
   const std::string upperPath = panes.folder1 + (upperActs ? selected->Caption : namesake);
   const std::string lowerPath = panes.folder2 + (upperActs ? namesake : selected->Caption);
   const bool ntFamily = platform.GetVersionPlatformId() == VER_PLATFORM_WIN32_NT;

@@ -2,6 +2,7 @@
 #include "ops/CopyCommand.h"
 
 #include "core/FileList.h"
+#include "core/FoldedNames.h"
 #include "core/Marking.h"
 #include "core/WriteTimes.h"
 #include "ops/CopyFailureText.h"
@@ -51,13 +52,19 @@ std::string VolumeFailureCause(DriveVolume volume, const std::string& folder) {
   return {};
 }
 
-const std::string& NamesakeName(const TListItem& file, const ListItems& other) {
+const std::string& NamesakeName(const TListItem& file, const ListItems& other,
+                                NameFolding folding) {
   if (file.Namesake >= 0 && static_cast<std::size_t>(file.Namesake) < other.Count()) {
     const TListItem& namesake = other[static_cast<std::size_t>(file.Namesake)];
-    if (namesake.Data == ekFile && CompareNames(namesake.Caption, file.Caption) == 0)
+    if (namesake.Data == ekFile && SameNameFolded(namesake.Caption, file.Caption, folding))
       return namesake.Caption;
   }
   return file.Caption;
+}
+
+std::string UnshownTargetMessage(const std::string& shownName) {
+  return "コピー先のフォルダは大文字と小文字を区別しないため，このコピーでは一覧で相手と示されて"
+         "いないファイル「" + shownName + "」が置き換えられてしまいます．コピーしませんでした．";
 }
 
 void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyCommand command,
@@ -83,7 +90,8 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
 
   // The far path names the namesake itself, which may differ from this name in case.
   const std::string nearPath = nearFolder + selected->Caption;
-  const std::string farPath = farFolder + NamesakeName(*selected, other);
+  const NameFolding folding = PairFolding(panes.list1.Folding(), panes.list2.Folding());
+  const std::string farPath = farFolder + NamesakeName(*selected, other, folding);
   const int mark = selected->ImageIndex;
   acting.SetSelected(-1);
 
@@ -91,6 +99,15 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
   const bool toTrashFirst = command == CopyCommand::CopyTo2 || command == CopyCommand::CopyFrom2;
   const std::string& source = outward ? nearPath : farPath;
   const std::string& target = outward ? farPath : nearPath;
+
+  // A file system that folds case may take the target name for a file of another spelling: the
+  // copy would replace that file, which no list showed as the target. It is left alone.
+  const std::string targetName = target.substr(target.rfind('\\') + 1);
+  const std::string reached = platform.StoredName(target);
+  if (!reached.empty() && reached != targetName) {
+    messages.MessageBox(UnshownTargetMessage(platform.DisplayText(reached)), MB_OK);
+    return;
+  }
 
   // The mark is as old as the last listing: the files as they are now may also say that an
   // older file would replace a newer one.
@@ -121,6 +138,16 @@ void M_P_CopyProc(Platform& platform, MessageBoxService& messages, CopyMaker& ma
     // may have changed it meanwhile. (The trash commands keep whatever is there, whole, in the
     // trash.)
     if (made.copy && !toTrashFirst && targetReadable) made.copy->SetCheckedTarget(checked);
+    // The file that goes to the trash is the one the copy replaces; should the name now reach
+    // another file than it did at the check, nothing is touched.
+    if (made.copy && toTrashFirst) {
+      const std::string reachedNow = platform.StoredName(target);
+      if (!reachedNow.empty() && reachedNow != targetName) {
+        made.copy.reset();  // removes the temporary copy
+        messages.MessageBox(UnshownTargetMessage(platform.DisplayText(reachedNow)), MB_OK);
+        return;
+      }
+    }
     if (made.copy && toTrashFirst && !platform.MoveToRecycleBin(made.copy->ReplacedPath())) {
       made.copy.reset();  // removes the temporary copy
       messages.MessageBox(kTrashFailedMessage, MB_OK);

@@ -40,10 +40,15 @@ struct PanePair {
   const std::string& folder2;
 };
 
-// The name of a file's namesake in the other list, as that list shows it (on a file system
-// that tells case apart it may differ from the file's own); the file's own name where the last
-// marking paired it with none.
-const std::string& NamesakeName(const TListItem& file, const ListItems& other);
+// The name of a file's namesake in the other list, as that list shows it (it may differ from
+// the file's own in case); the file's own name where the last marking paired it with none.
+// `folding` is the folding the marking paired the two lists by (see PairFolding).
+const std::string& NamesakeName(const TListItem& file, const ListItems& other,
+                                NameFolding folding = nullptr);
+
+// Said when the target's file system folds case and the target name reaches a file of another
+// spelling that the lists did not show as the target: the copy would replace it unseen.
+std::string UnshownTargetMessage(const std::string& shownName);
 
 // A copy made ready to be put in place, or why there is none.
 struct MadeCopy {

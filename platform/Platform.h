@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileTime.h"
@@ -126,6 +127,10 @@ struct CompareRun {
 enum class ReadResult { Ok, CannotOpen, NoMemory };
 
 class RegistryStore;
+
+// How a file system that folds the case of names matches them: two names whose folded forms are
+// equal name one file there. A plain function, so that a list may keep it as long as it likes.
+using NameFolding = std::string (*)(std::string_view name);
 
 // Whether a folder is on the volume that its drive letter names.
 enum class DriveVolume {
@@ -248,6 +253,24 @@ class Platform {
   // a link is described by what it points to. False when there is nothing at `path`. Read
   // fresh from the file system, past any cache of a network file system's details.
   virtual bool GetFileDetails(const std::string& path, SearchRec& details) = 0;
+  // How the file system of the folder at `folder` (a drive path) matches names: nullptr where
+  // names that differ in any byte name different files (the program's own comparison then
+  // decides alone); else the folding by which it takes two names for one (Unicode simple case
+  // folding of the layer's code page): sticks (exFAT, FAT), NTFS mounted to ignore case, and
+  // folders that fold case on file systems that have such folders.
+  virtual NameFolding FoldingOfNames(const std::string& folder) {
+    (void)folder;
+    return nullptr;
+  }
+  // The name under which its folder holds what `path` (a drive path) reaches: the last
+  // component of `path` itself, or, where the file system folded its case, the entry of
+  // another spelling that it reached. Empty when nothing is there.
+  virtual std::string StoredName(const std::string& path) {
+    SearchRec details;
+    if (!GetFileDetails(path, details)) return {};
+    const std::size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+  }
   // Writes a whole copy of `source` (contents and modification time; permission bits and
   // owner where the file system keeps them) into a new temporary file beside the file that
   // `target` names, without touching the target; nullptr when that cannot be done. Where the

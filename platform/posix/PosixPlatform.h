@@ -159,6 +159,8 @@ class PosixPlatform : public Platform {
   std::string CommandOutputText(const std::string& bytes) override;
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  NameFolding FoldingOfNames(const std::string& folder) override;
+  std::string StoredName(const std::string& path) override;
   FileTime WriteTimeStep(const std::string& path) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,
                                             const std::string& target,

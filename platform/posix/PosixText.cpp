@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <string.h>
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <wctype.h>
 
@@ -98,6 +99,33 @@ std::string UpperCaseUtf8(const std::string& text) {
       utf8::Append(out, static_cast<char32_t>(upper));
     else
       out.append(text, pos, length);
+    pos += length;
+  }
+  return out;
+}
+
+std::string FoldCaseUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      ++pos;
+      continue;
+    }
+    char32_t codePoint = 0;
+    const std::size_t length = utf8::SequenceLength(text, pos, &codePoint);
+    if (length == 0) {
+      out += c;  // not a character: the byte stays as it is
+      ++pos;
+      continue;
+    }
+    const UChar32 folded = ::u_foldCase(static_cast<UChar32>(codePoint), U_FOLD_CASE_DEFAULT);
+    if (folded >= 0 && static_cast<char32_t>(folded) != codePoint && IsUsableCodePoint(static_cast<wint_t>(folded)))
+      utf8::Append(out, static_cast<char32_t>(folded));
+    else
+      out.append(text.substr(pos, length));
     pos += length;
   }
   return out;

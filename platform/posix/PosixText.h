@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct UCollator;  // ICU
 
@@ -29,6 +30,10 @@ std::string CollationLocaleName(const std::string& localeName);
 // Upper-cases each character one to one (the simple mapping of C.UTF-8: ß stays ß); bytes that
 // are not a valid character, and characters whose upper case is no usable code point, stay.
 std::string UpperCaseUtf8(const std::string& text);
+// Folds the case of each character as file systems that fold case match names (Unicode simple
+// case folding, one character for one: Ä and ä give ä, ß stays ß); bytes that are not a valid
+// character stay as they are. Two names with the same folding name one file there.
+std::string FoldCaseUtf8(std::string_view text);
 // The bytes as UTF-8: runs of valid text stay, each byte that begins no valid sequence becomes
 // U+FFFD.
 std::string ReplaceInvalidUtf8(const std::string& bytes);

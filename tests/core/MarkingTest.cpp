@@ -164,6 +164,71 @@ TEST_F(MarkingTest, Walk) {
   }
 }
 
+// Where the file system of a folder folds case, a name of the other folder reaches the file of
+// another spelling there: the two are namesakes. Where neither folds, the marking is as above.
+TEST_F(MarkingTest, NamesThatAFoldingFileSystemTakesForOneArePaired) {
+  enum Folds { kNeither, kUpper, kLower, kBoth };
+  const std::string AUml = "\xC3\x84", aUml = "\xC3\xA4";            // Ä ä
+  const std::string Sigma = "\xCE\xA3", finalSigma = "\xCF\x82";     // Σ ς
+  const std::string fullA = "\xEF\xBC\xA1", fulla = "\xEF\xBD\x81";  // Ａ ａ
+  const std::string kelvin = "\xE2\x84\xAA";                         // K (Kelvin sign)
+  const struct {
+    const char* title;
+    Folds folds;
+    std::vector<DiskEntry> upper, lower;
+    Marks upperMarks, lowerMarks;
+  } cases[] = {
+      {"the lower folder folds", kLower, {{AUml + ".txt", t0708}}, {{aUml + ".txt", t0703}},
+       {{AUml + ".txt", cmNewer}}, {{aUml + ".txt", cmOlder}}},
+      {"the upper folder folds", kUpper, {{aUml + ".txt", t0703}}, {{AUml + ".txt", t0708}},
+       {{aUml + ".txt", cmOlder}}, {{AUml + ".txt", cmNewer}}},
+      {"both fold", kBoth, {{AUml + ".txt", t0703}}, {{aUml + ".txt", t0703}},
+       {{AUml + ".txt", cmSame}}, {{aUml + ".txt", cmSame}}},
+      {"neither folds: only a-z are folded", kNeither, {{AUml + ".txt", t0703}},
+       {{aUml + ".txt", t0703}},
+       {{AUml + ".txt", cmNoNamesake}}, {{aUml + ".txt", cmNoNamesake}}},
+      {"the same bytes still pair first", kLower,
+       {{AUml + ".txt", t0703}, {aUml + ".txt", t0708}}, {{aUml + ".txt", t0708}},
+       {{AUml + ".txt", cmNoNamesake}, {aUml + ".txt", cmSame}}, {{aUml + ".txt", cmSame}}},
+      {"a name paired by a-z is not taken again", kLower,
+       {{"README", t0703}, {"Readme", t0708}}, {{"readme", t0708}},
+       {{"README", cmOlder}, {"Readme", cmNoNamesake}}, {{"readme", cmNewer}}},
+      {"Greek sigma in all its forms", kLower, {{Sigma, t0703}}, {{finalSigma, t0703}},
+       {{Sigma, cmSame}}, {{finalSigma, cmSame}}},
+      {"full-width letters", kLower, {{fullA + ".txt", t0703}}, {{fulla + ".txt", t0703}},
+       {{fullA + ".txt", cmSame}}, {{fulla + ".txt", cmSame}}},
+      {"a letter that folds to an ASCII one", kUpper, {{kelvin, t0703}}, {{"k", t0708}},
+       {{kelvin, cmOlder}}, {{"k", cmNewer}}},
+      {"simple folding: sharp s is no SS", kLower, {{"stra\xC3\x9F" "e", t0703}}, {{"STRASSE", t0703}},
+       {{"stra\xC3\x9F" "e", cmNoNamesake}}, {{"STRASSE", cmNoNamesake}}},
+      {"a folded pair among others", kLower,
+       {{"a.txt", t0703}, {AUml + "rger.txt", t0703}, {"z.txt", t0703}},
+       {{aUml + "rger.txt", t0708}, {"b.txt", t0703}, {"z.txt", t0703}},
+       {{"a.txt", cmNoNamesake}, {"z.txt", cmSame}, {AUml + "rger.txt", cmOlder}},
+       {{"b.txt", cmNoNamesake}, {"z.txt", cmSame}, {aUml + "rger.txt", cmNewer}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fake.Remove("C:\\U");
+    fake.Remove("C:\\L");
+    fake.AddFolder("C:\\U");
+    fake.AddFolder("C:\\L");
+    if (c.folds == kUpper || c.folds == kBoth) fake.SetFoldsCase("C:\\U");
+    if (c.folds == kLower || c.folds == kBoth) fake.SetFoldsCase("C:\\L");
+    FillAndMark(c.upper, c.lower);
+    EXPECT_EQ(MarksOf(upper), c.upperMarks);
+    EXPECT_EQ(MarksOf(lower), c.lowerMarks);
+    for (const ListItems* list : {&upper, &lower})
+      for (const auto& item : list->Items()) {
+        const ListItems& other = list == &upper ? lower : upper;
+        if (item.ImageIndex == cmNoNamesake) EXPECT_EQ(item.Namesake, -1) << item.Caption;
+        else EXPECT_EQ(other[static_cast<std::size_t>(item.Namesake)].Namesake,
+                       static_cast<int>(&item - list->Items().data()))
+            << item.Caption;
+      }
+  }
+}
+
 TEST_F(MarkingTest, EachFileKnowsItsNamesake) {
   FillAndMark({{"Report.txt", t0703}, {"a", t0703}, {"README", t0703}, {"Readme", t0703}},
               {{"report.txt", t0708}, {"b", t0703}, {"Readme", t0703}});

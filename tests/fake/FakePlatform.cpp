@@ -42,6 +42,19 @@ std::string FoldCase(const std::string& text, bool cp932) {
   return out;
 }
 
+// The folding of names under CP932: the letters A-Z as a-z, two-byte characters as they are.
+std::string FoldCp932(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (IsLeadByte(static_cast<unsigned char>(out[i]))) {
+      ++i;
+      continue;
+    }
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 0x20);
+  }
+  return out;
+}
+
 class FakeSearch : public FileSearch {
  public:
   explicit FakeSearch(std::vector<SearchRec> entries) : entries_(std::move(entries)) {}
@@ -237,10 +250,49 @@ FakePlatform::Entry* FakePlatform::Find(const std::string& path) const {
   Entry* e = drive->root.get();
   for (const auto& c : components) {
     if (!e->IsFolder()) return nullptr;
-    e = e->Child(c);
+    e = ChildOf(*e, c);
     if (!e) return nullptr;
   }
   return e;
+}
+
+NameFolding FakePlatform::Folding() const {
+  return codePage_ == CodePage::Cp932 ? &FoldCp932 : &posix::FoldCaseUtf8;
+}
+
+FakePlatform::Entry* FakePlatform::ChildOf(const Entry& parent, const std::string& name) const {
+  if (Entry* exact = parent.Child(name)) return exact;
+  if (!parent.foldsCase) return nullptr;
+  const NameFolding folding = Folding();
+  const std::string wanted = folding(name);
+  for (const auto& c : parent.children)
+    if (folding(c->name) == wanted) return c.get();
+  return nullptr;
+}
+
+void FakePlatform::SetFoldsCase(const std::string& folder) {
+  Entry* e = Find(folder);
+  if (!e || !e->IsFolder()) throw std::invalid_argument("no folder: " + folder);
+  std::vector<Entry*> todo{e};
+  while (!todo.empty()) {
+    Entry* f = todo.back();
+    todo.pop_back();
+    f->foldsCase = true;
+    for (const auto& c : f->children)
+      if (c->IsFolder()) todo.push_back(c.get());
+  }
+}
+
+NameFolding FakePlatform::FoldingOfNames(const std::string& folder) {
+  const Entry* e = Find(folder);
+  return e && e->IsFolder() && e->foldsCase ? Folding() : nullptr;
+}
+
+std::string FakePlatform::StoredName(const std::string& path) {
+  std::string leaf;
+  const Entry* parent = ParentOf(path, leaf);
+  const Entry* e = parent ? ChildOf(*parent, leaf) : nullptr;
+  return e ? e->name : std::string();
 }
 
 FakePlatform::Entry* FakePlatform::ParentOf(const std::string& path, std::string& leaf) const {
@@ -250,7 +302,7 @@ FakePlatform::Entry* FakePlatform::ParentOf(const std::string& path, std::string
   leaf = components.back();
   Entry* e = drive->root.get();
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-    e = e->Child(components[i]);
+    e = ChildOf(*e, components[i]);
     if (!e || !e->IsFolder()) return nullptr;
   }
   return e;
@@ -263,11 +315,12 @@ FakePlatform::Entry& FakePlatform::AddFolder(const std::string& path, std::uint3
   if (!Split(path, drive, components)) throw std::invalid_argument("no drive: " + path);
   Entry* e = drive->root.get();
   for (std::size_t i = 0; i < components.size(); ++i) {
-    Entry* child = e->Child(components[i]);
+    Entry* child = ChildOf(*e, components[i]);
     if (!child) {
       auto made = std::make_unique<Entry>();
       made->name = components[i];
       made->attr = faDirectory;
+      made->foldsCase = e->foldsCase;  // as a folder made inside a folder that folds case
       child = made.get();
       e->children.push_back(std::move(made));
     }
@@ -288,7 +341,7 @@ FakePlatform::Entry& FakePlatform::AddFile(const std::string& path, std::int64_t
     if (leaf.empty()) throw std::invalid_argument("not a file path: " + path);
     parent = &AddFolder(path.substr(0, cut), faDirectory, 0);
   }
-  Entry* e = parent->Child(leaf);
+  Entry* e = ChildOf(*parent, leaf);  // where case folds, the file keeps its own spelling
   if (!e) {
     auto made = std::make_unique<Entry>();
     made->name = leaf;
@@ -308,9 +361,10 @@ std::unique_ptr<FakePlatform::Entry> FakePlatform::Detach(const std::string& pat
   std::string leaf;
   Entry* parent = ParentOf(path, leaf);
   if (!parent) return nullptr;
+  const Entry* reached = ChildOf(*parent, leaf);
   auto& kids = parent->children;
   for (auto it = kids.begin(); it != kids.end(); ++it) {
-    if ((*it)->name == leaf) {
+    if (it->get() == reached) {
       auto e = std::move(*it);
       kids.erase(it);
       return e;
@@ -452,7 +506,7 @@ class FakePreparedCopy : public PreparedCopy {
  public:
   FakePreparedCopy(FakePlatform& owner, std::string target, const FakePlatform::Entry& source)
       : owner_(owner), target_(std::move(target)), source_{source.name, source.attr, source.size,
-                                                           source.time, source.contents, false, {}} {}
+                                                           source.time, source.contents, false, {}, false} {}
   const std::string& ReplacedPath() const override { return target_; }
   void SetCheckedTarget(const CheckedTarget& checked) override { checked_ = checked; }
   bool Commit() override {
@@ -503,16 +557,20 @@ std::unique_ptr<PreparedCopy> FakePlatform::PrepareCopy(const std::string& sourc
   std::string leaf;
   Entry* parent = ParentOf(target, leaf);
   if (!parent) return nullptr;
-  const Entry* old = parent->Child(leaf);
+  const Entry* old = ChildOf(*parent, leaf);
   // Onto itself, or onto a folder: there is nothing a copy could replace.
   if (old && (old == src || old->IsFolder())) return nullptr;
+  // Where case folds, the name may reach a file of another spelling: that file is replaced,
+  // under its own name, as on a real disk.
+  const std::string replaced =
+      old ? target.substr(0, target.size() - leaf.size()) + old->name : target;
   if (progress) {
     const auto total = static_cast<std::uint64_t>(src->size);
     for (std::int64_t done = kCopyPiece; done <= src->size; done += kCopyPiece)
       if (!progress(static_cast<std::uint64_t>(done), total)) return nullptr;
     if (!progress(total, total)) return nullptr;
   }
-  return std::make_unique<FakePreparedCopy>(*this, target, *src);
+  return std::make_unique<FakePreparedCopy>(*this, replaced, *src);
 }
 
 bool FakePlatform::MoveToRecycleBin(const std::string& path) {

@@ -31,6 +31,9 @@ class FakePlatform : public Platform {
     std::string contents;
     bool detailsUnknown = false;  // the search cannot read its kind, size and time
     std::vector<std::unique_ptr<Entry>> children;  // in search order
+    // A folder whose file system folds the case of names (a stick's exFAT or FAT, NTFS that
+    // ignores case): a name reaches the entry of another spelling, Ä.txt reaches ä.txt.
+    bool foldsCase = false;
     bool IsFolder() const { return (attr & faDirectory) != 0; }
     Entry* Child(const std::string& childName) const;
   };
@@ -71,6 +74,10 @@ class FakePlatform : public Platform {
   bool Remove(const std::string& path);
   Entry* Find(const std::string& path) const;
   bool Exists(const std::string& path) const { return Find(path) != nullptr; }
+  // The folder (a drive root too) and every folder below it, now and made later, fold the case
+  // of names as the real layer's sticks do: names reach entries whose simple case folding is
+  // the same, and the marking and the copy see it (FoldingOfNames, StoredName).
+  void SetFoldsCase(const std::string& folder);
 
   // --- settings of the fake ------------------------------------------------------------------
   void SetCodePage(CodePage codePage) { codePage_ = codePage; }
@@ -143,6 +150,8 @@ class FakePlatform : public Platform {
   // Output of commands is in the fake's code page, as names are.
   std::string CommandOutputText(const std::string& bytes) override { return DisplayText(bytes); }
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
+  NameFolding FoldingOfNames(const std::string& folder) override;
+  std::string StoredName(const std::string& path) override;
   FileTime WriteTimeStep(const std::string& path) override;
   CopyFailure LastCopyFailure() override { return lastCopyFailure; }
   // Tells `progress` of the source's size piece by piece (kCopyPiece bytes) and once more at
@@ -173,6 +182,10 @@ class FakePlatform : public Platform {
   // Splits a drive path into its drive and components; false when it names no drive.
   bool Split(const std::string& path, Drive*& drive, std::vector<std::string>& components) const;
   Entry* ParentOf(const std::string& path, std::string& leaf) const;
+  // The entry that `name` reaches in `parent`: the very name, else in a folder that folds case
+  // the entry of the same folding.
+  Entry* ChildOf(const Entry& parent, const std::string& name) const;
+  NameFolding Folding() const;
   void DrivesChanged();
   std::unique_ptr<Entry> Detach(const std::string& path);
 

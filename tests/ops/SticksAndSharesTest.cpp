@@ -128,7 +128,9 @@ TEST(SticksAndSharesTest, OnExfatANameInAnotherCaseReplacesTheFileUnderItsOwnNam
   SetTimes(volume->MountPoint() + "/ä.txt", 1700000000, 0);
   StickPanes panes(home / "home", volume->MountPoint());
   panes.Refill();
-  ASSERT_EQ(panes.MarkOf(panes.upper_, "Ä.txt"), cmNoNamesake);  // the marks fold a-z alone
+  // exFAT takes the two for one name: they are namesakes.
+  ASSERT_EQ(panes.MarkOf(panes.upper_, "Ä.txt"), cmNewer);
+  ASSERT_EQ(panes.MarkOf(panes.lower_, "ä.txt"), cmOlder);
 
   EXPECT_EQ(panes.Run(CopyCommand::CopyTo, "Ä.txt"), Shown{});
   EXPECT_EQ(SortedNames(volume->MountPoint()), Names{"ä.txt"});

@@ -30,6 +30,9 @@ void CheckFileRules(Platform& platform, const std::function<void(const std::stri
   std::string bytes;
   ASSERT_EQ(platform.ReadWholeFile("C:\\d\\Report.txt", bytes), ReadResult::Ok);
   EXPECT_EQ(bytes, "upper case") << "names that differ in case name two files";
+  EXPECT_EQ(platform.FoldingOfNames("C:\\d\\"), nullptr) << "the home disk folds no case";
+  EXPECT_EQ(platform.StoredName("C:\\d\\report.txt"), "report.txt");
+  EXPECT_EQ(platform.StoredName("C:\\d\\REPORT.TXT"), "") << "a name reaches only itself";
   EXPECT_EQ(platform.AnsiUpperCase("\xC3\xBC" "ber \xC3\x9F"), "\xC3\x9C" "BER \xC3\x9F")
       << "every letter is upper-cased, one to one";
   EXPECT_FALSE(platform.CopyFile("C:\\d\\src.txt", "C:\\d\\src.txt")) << "a copy onto itself";

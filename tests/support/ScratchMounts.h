@@ -173,6 +173,7 @@ struct ScratchVolumeOptions {
   std::string label;  // volume label; empty: none
   unsigned sizeMiB = 32;
   bool readOnly = false;
+  bool ignoreCase = false;  // NTFS: through lowntfs-3g with ignore_case, which folds case
 };
 
 // A file system on a disk image, made by the real mkfs tool and mounted at a folder. The
@@ -321,6 +322,8 @@ class ScratchVolume {
       case Kind::Fat:
         return {"fusefat", "-o", options_.readOnly ? "ro" : "rw+", device_, mountPoint_};
       case Kind::Ntfs:
+        if (options_.ignoreCase)
+          return {"lowntfs-3g", "-o", access + ",ignore_case", device_, mountPoint_};
         return {"ntfs-3g", "-o", access, device_, mountPoint_};
       case Kind::Tmpfs:
         break;

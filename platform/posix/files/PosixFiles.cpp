@@ -21,6 +21,8 @@
 #include "platform/posix/files/FileUtil.h"
 #include "platform/posix/files/FreeRoom.h"
 #include "platform/posix/files/FreshDetails.h"
+#include "platform/posix/files/StoredNames.h"
+#include "platform/posix/PosixText.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/files/WindowsAttributes.h"
 
@@ -376,40 +378,6 @@ bool MayFoldCase(int dirFd) {
   }
 }
 
-// The name under which the folder `dirFd` holds the file that `name` reached: `name` itself
-// unless the file system folded its case onto an entry of another name. The entry is known by
-// its upper-case form, or failing that as the one entry that is the very same file.
-std::string StoredName(int dirFd, const std::string& name, const struct stat& reached,
-                       const std::function<std::string(const std::string&)>& upper) {
-  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return name;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return name;
-  }
-  const std::string wanted = upper(name);
-  std::vector<std::string> byCase, byIdentity;
-  bool exact = false;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const char* entryName = entry->d_name;
-    if (name == entryName) {
-      exact = true;
-      break;
-    }
-    if (upper(entryName) == wanted) byCase.emplace_back(entryName);
-    struct stat st;
-    if (::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == reached.st_dev &&
-        st.st_ino == reached.st_ino)
-      byIdentity.emplace_back(entryName);
-  }
-  ::closedir(dir);
-  if (exact) return name;
-  if (byCase.size() == 1) return byCase.front();
-  if (byIdentity.size() == 1) return byIdentity.front();
-  return name;
-}
-
 }  // namespace
 
 std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& source,
@@ -478,8 +446,7 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   // A file system that folds case may have reached a file of another name: that file is the
   // one replaced, under its own name.
   if (targetExists && MayFoldCase(dirFd))
-    name = StoredName(dirFd, name, existing,
-                      [this](const std::string& text) { return AnsiUpperCase(text); });
+    name = posix::StoredNameIn(dirFd, name, existing, &posix::FoldCaseUtf8);
   const auto replacedPath = DrivePath(folder == "/" ? "/" + name : folder + "/" + name);
   if (!replacedPath) {
     ::close(dirFd);
