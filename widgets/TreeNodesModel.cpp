@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets/Design.h"
+#include "widgets/SelectedNodeInView.h"
 
 namespace tandrel {
 
@@ -166,47 +167,7 @@ void TTreeView::SetNodeModel(TreeNodesModel* model) {
   connect(model, &QAbstractItemModel::modelReset, this, &TTreeView::ColumnMayChange);
   connect(model, &QAbstractItemModel::dataChanged, this, &TTreeView::ColumnMayChange);
   ColumnMayChange();
-  for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-    connect(model, change, this, &TTreeView::KeepSelectedShown);
-  connect(model, &QAbstractItemModel::layoutChanged, this, &TTreeView::KeepSelectedShown);
-  // The user moves the tree with its scroll bars: it stays where the user put it.
-  for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
-    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { keepSelectedShown_ = false; });
-}
-
-void TTreeView::KeepSelectedShown() {
-  if (!keepSelectedShown_ || showPending_) return;
-  // Once per pass of the event loop, after the column has its width and the rows their places.
-  showPending_ = true;
-  QMetaObject::invokeMethod(this, [this] { ShowSelected(); }, Qt::QueuedConnection);
-}
-
-void TTreeView::ShowSelected() {
-  showPending_ = false;
-  if (!keepSelectedShown_ || !nodeModel_ || !isVisible()) return;
-  const TTreeNode* selected = nodeModel_->Nodes().Selected();
-  if (!selected) return;
-  scrollTo(nodeModel_->IndexOf(selected));
-}
-
-void TTreeView::resizeEvent(QResizeEvent* event) {
-  QTreeView::resizeEvent(event);
-  KeepSelectedShown();
-}
-
-void TTreeView::showEvent(QShowEvent* event) {
-  QTreeView::showEvent(event);
-  KeepSelectedShown();
-}
-
-void TTreeView::mousePressEvent(QMouseEvent* event) {
-  QTreeView::mousePressEvent(event);
-  keepSelectedShown_ = false;
-}
-
-void TTreeView::wheelEvent(QWheelEvent* event) {
-  keepSelectedShown_ = false;
-  QTreeView::wheelEvent(event);
+  new SelectedNodeInView(this, model);
 }
 
 void TTreeView::ColumnMayChange() {
@@ -267,7 +228,6 @@ void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 void TTreeView::keyPressEvent(QKeyEvent* event) {
-  keepSelectedShown_ = false;
   // '*' would open every node below the current one without asking the nodes; it opens the
   // current node like '+'.
   if (event->key() == Qt::Key_Asterisk && itemsExpandable()) {
@@ -331,7 +291,6 @@ void TTreeView::NodesExpandedChanged(const QModelIndex& index, bool open) {
   else
     collapse(index);
   following_ = was;
-  KeepSelectedShown();
 }
 
 void TTreeView::NodesSelected(const QModelIndex& index) {
@@ -342,8 +301,6 @@ void TTreeView::NodesSelected(const QModelIndex& index) {
   else
     selectionModel()->clear();
   following_ = was;
-  keepSelectedShown_ = index.isValid();
-  KeepSelectedShown();
 }
 
 }  // namespace tandrel

@@ -83,10 +83,6 @@ class TTreeView : public QTreeView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void ViewExpanded(const QModelIndex& index);
@@ -96,16 +92,8 @@ class TTreeView : public QTreeView {
   void NodesSelected(const QModelIndex& index);
   bool AncestorsOpen(const QModelIndex& index) const;
   void ColumnMayChange();
-  // A selected node comes into view once the tree is laid out at its size: a selection made
-  // while the window is still being built, or before the node's parents have opened, would
-  // otherwise be scrolled to for a size the tree does not keep. Until the user scrolls or works
-  // in the tree, every later change of its size or of its shown nodes shows it again.
-  void KeepSelectedShown();
-  void ShowSelected();
 
   TreeNodesModel* nodeModel_ = nullptr;
-  bool keepSelectedShown_ = false;
-  bool showPending_ = false;
   bool fitPending_ = false;
   bool following_ = false;  // applying a change that came from the nodes
 };
