@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told: every pane part, tool button and status panel by pane and
-// role, each list entry by its name and its mark in words, from the view on the screen alone,
-// and the texts of a message box and the result window.
+// role, each list entry by its name and its mark in words, the view on the screen alone in the
+// tree, and the texts of a message box and the result window.
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
@@ -34,17 +34,6 @@ QAccessibleInterface* EntryCell(TListView* list, const QString& name) {
     if (child && child->text(QAccessible::Name) == name) return child;
   }
   return nullptr;
-}
-
-// The focus events a screen reader is sent: the object and the item.
-struct FocusEvent {
-  QObject* object;
-  int child;
-};
-QList<FocusEvent> focusEvents;
-
-void RecordFocus(QAccessibleEvent* event) {
-  if (event->type() == QAccessible::Focus) focusEvents.append({event->object(), event->child()});
 }
 
 const char* const kStyleItems[] = {"M_V_BigIcon1", "M_V_SmallIcon1", "M_V_List1", "M_V_Detail1"};
@@ -179,7 +168,7 @@ void AccessibilityTest::listIsOneItemPerEntryFromTheShownView() {
   QFETCH(int, style);
   ProgramFixture program;
   AddPairFolders(program.platform);
-  StoreFolders(program.platform, "C:\Up\", "C:\Low\");
+  StoreFolders(program.platform, "C:\\Up\\", "C:\\Low\\");
   QVERIFY(program.StartShown());
   TfrmMain& w = program.Main();
   Child<QAction>(&w, kStyleItems[style])->trigger();
@@ -205,27 +194,21 @@ void AccessibilityTest::listIsOneItemPerEntryFromTheShownView() {
     QCOMPARE(item->parent()->object(), shown);
   }
 
-  // Arrowing through the list: each step tells of the new entry once, from the shown view.
+  // Arrowing through the list: each entry in turn is the focused and selected item. (What a
+  // screen reader is told meanwhile is checked with Orca itself: test_screen_reader.)
   list->setFocus();
   QTRY_VERIFY(shown->hasFocus());
   list->Items().SetSelected(0);
-  QCoreApplication::processEvents();  // the focus's own announcement
-  const QAccessible::UpdateHandler old = QAccessible::installUpdateHandler(RecordFocus);
-  focusEvents.clear();
   const int key = style == vsSmallIcon || style == vsIcon ? Qt::Key_Right : Qt::Key_Down;
   for (int step = 1; step < int(items.Count()); ++step) {
     QTest::keyClick(shown, Qt::Key(key));
     QCOMPARE(items.Selected(), step);
-    QCOMPARE(focusEvents.size(), 1);
-    QCOMPARE(focusEvents.front().object, shown);
-    QCOMPARE(focusEvents.front().child, step);
     QAccessibleInterface* focused = view->child(step);
     QVERIFY(focused->state().focused);
     QVERIFY(focused->state().selected);
+    QVERIFY(!view->child(step - 1)->state().focused);
     QCOMPARE(view->focusChild(), focused);
-    focusEvents.clear();
   }
-  QAccessible::installUpdateHandler(old);
 }
 
 void AccessibilityTest::marksInWordsFollowANewMarking() {
