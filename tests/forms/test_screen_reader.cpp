@@ -32,7 +32,8 @@ class SpeechLog {
   }
   // What Orca has said since the last Skip, as it would speak it, one utterance a line.
   const QStringList& Said() {
-    static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'"));
+    // SPEECH OUTPUT: 'the words' and the voice they are said in.
+    static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*?)'(?:\\{| |$)"));
     for (const QString& line : TakeNew().split(QLatin1Char('\n'))) {
       const QRegularExpressionMatch match = utterance.match(line);
       if (match.hasMatch()) said_ << match.captured(1);
@@ -57,7 +58,8 @@ class SpeechLog {
     // Only whole lines: Orca may be writing the last one.
     const qsizetype end = pending_.lastIndexOf('\n');
     if (end < 0) return {};
-    const QString lines = QString::fromUtf8(pending_.left(end));
+    // The log comes through a terminal, whose lines end in a carriage return too.
+    const QString lines = QString::fromUtf8(pending_.left(end)).remove(QLatin1Char('\r'));
     pending_.remove(0, end + 1);
     return lines;
   }
@@ -129,8 +131,9 @@ void ScreenReaderTest::entriesAreSaidByNameAndMark() {
   QVERIFY2(log.WaitFor([](const QString& said) { return said.contains("Sub"); }),
            qPrintable(log.Said().join(" | ")));
   const QString entered = log.Said().join(QLatin1Char(' '));
-  QVERIFY2(entered.contains("上段-ファイルリスト") && entered.contains("list") &&
-               entered.contains(QStringLiteral("%1 items").arg(kEntries.size())),
+  QVERIFY2(entered.contains("上段-ファイルリスト") &&
+               entered.contains(QStringLiteral("list with %1 items").arg(kEntries.size()),
+                                Qt::CaseInsensitive),
            qPrintable(entered));
   QVERIFY2(!entered.contains("tree"), qPrintable(entered));
   QCOMPARE(entered.count("ﾌｧｲﾙ ﾌｫﾙﾀﾞ"), 1);

@@ -19,8 +19,11 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 log="$work/orca.log"
-LANG=C.UTF-8 orca --replace --disable speech,braille,main-window,splash-window \
-  --user-prefs "$work/prefs" --debug-file "$log" >"$work/out" 2>&1 &
+# Orca writes its log through a buffer, in blocks, unless the log is a terminal: it is given a
+# pseudo-terminal, whose every line `script` passes on to the log file at once.
+LANG=C.UTF-8 script --quiet --flush --command "orca --replace \
+  --disable speech,braille,main-window,splash-window --user-prefs '$work/prefs' \
+  --debug-file /dev/tty" "$log" >"$work/out" 2>&1 </dev/null &
 reader=$!
 # Orca listens once it starts its registry's loop; on a busy machine that takes a while.
 tries=0
