@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <memory>
+
 #include "tests/forms/support/FormsTestSupport.h"
 
 using namespace tandrel;
@@ -87,17 +89,26 @@ class ScreenReaderTest : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanupTestCase();
   void entriesAreSaidByNameAndMark_data();
   void entriesAreSaidByNameAndMark();
 
  private:
   QString logPath_;
+  // One window for every view style: Orca follows one window as a user's session would.
+  std::unique_ptr<ProgramFixture> program_;
 };
 
 void ScreenReaderTest::initTestCase() {
   logPath_ = qEnvironmentVariable("TANDREL_ORCA_LOG");
   if (logPath_.isEmpty()) QSKIP("runs under tests/forms/under-screen-reader.sh");
+  program_ = std::make_unique<ProgramFixture>();
+  AddPairFolders(program_->platform);
+  StoreFolders(program_->platform, "C:\\Up\\", "C:\\Low\\");
+  QVERIFY(program_->StartShown());
 }
+
+void ScreenReaderTest::cleanupTestCase() { program_.reset(); }
 
 void ScreenReaderTest::entriesAreSaidByNameAndMark_data() {
   QTest::addColumn<int>("style");
@@ -111,22 +122,20 @@ void ScreenReaderTest::entriesAreSaidByNameAndMark() {
   QFETCH(int, style);
   SpeechLog log(logPath_);
   QVERIFY(log.Open());
-  ProgramFixture program;
-  AddPairFolders(program.platform);
-  StoreFolders(program.platform, "C:\\Up\\", "C:\\Low\\");
-  QVERIFY(program.StartShown());
-  TfrmMain& w = program.Main();
-  Child<QAction>(&w, kStyleItems[style])->trigger();
+  TfrmMain& w = program_->Main();
   TListView* list = w.ListView1;
   QCOMPARE(list->Items().Count(), std::size_t(kEntries.size()));
 
-  // The focus comes into the list from its tree, as by the Tab key.
+  // The focus goes to the upper tree, the list takes the style, and the focus comes into the
+  // list from the tree, as by the Tab key.
   w.TreeView1->setFocus(Qt::TabFocusReason);
   QVERIFY(log.WaitFor([](const QString& said) { return said.contains("上段-フォルダツリー"); }));
-  log.SkipAll();
+  Child<QAction>(&w, kStyleItems[style])->trigger();
   list->Items().SetSelected(0);
+  log.SkipAll();
   QTest::keyClick(w.TreeView1, Qt::Key_Tab);
-  QTRY_VERIFY(list->CurrentView()->hasFocus());
+  // The accessibility bus hears of every key first, and hands it on when it has answered.
+  QTRY_VERIFY_WITH_TIMEOUT(list->CurrentView()->hasFocus(), kDeadline);
   // The list by its name, as a list of its entries; then its first entry.
   QVERIFY2(log.WaitFor([](const QString& said) { return said.contains("Sub"); }),
            qPrintable(log.Said().join(" | ")));
@@ -143,7 +152,7 @@ void ScreenReaderTest::entriesAreSaidByNameAndMark() {
   for (qsizetype row = 1; row < kEntries.size(); ++row) {
     log.SkipAll();
     QTest::keyClick(list->CurrentView(), Qt::Key(key));
-    QCOMPARE(list->Items().Selected(), int(row));
+    QTRY_COMPARE_WITH_TIMEOUT(list->Items().Selected(), int(row), kDeadline);
     const QString name = kEntries[row].first;
     const QString words = kEntries[row].second;
     QVERIFY2(log.WaitFor([&](const QString& said) { return said.contains(words); }),
