@@ -303,7 +303,7 @@ void MainWindowTest::aboutBoxExplainsTheMarks() {
       QVERIFY(labels[i]->x() > images[i]->x());
     }
     QVERIFY(about.OKButton->isDefault());
-    QVERIFY(about.OKButton->hasFocus());
+    QTRY_VERIFY(about.OKButton->hasFocus());  // once the box is active
     SaveScreenshot(&about, QStringLiteral("about"));
     checked = true;
     QTest::keyClick(&about, Qt::Key_Return);
