@@ -303,7 +303,8 @@ void MainWindowTest::aboutBoxExplainsTheMarks() {
       QVERIFY(labels[i]->x() > images[i]->x());
     }
     QVERIFY(about.OKButton->isDefault());
-    QTRY_VERIFY(about.OKButton->hasFocus());  // once the box is active
+    // The focus, once the box is active (a Wayland compositor may leave it inactive).
+    QVERIFY(about.focusWidget() == about.OKButton);
     SaveScreenshot(&about, QStringLiteral("about"));
     checked = true;
     QTest::keyClick(&about, Qt::Key_Return);
