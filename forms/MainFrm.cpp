@@ -27,6 +27,7 @@
 #include "forms/FC.h"
 #include "widgets/PaneWatch.h"
 #include "widgets/Pictures.h"
+#include "widgets/ViewStyleButton.h"
 
 namespace tandrel {
 
@@ -267,7 +268,7 @@ void TfrmMain::BuildToolBar() {
     return gap;
   };
   auto button = [this](const char* name, int image, const char* hint, bool checkButton) {
-    auto* b = new QToolButton(ToolBar1);
+    auto* b = new ViewStyleButton(ToolBar1);
     b->setObjectName(QLatin1String(name));
     b->setIcon(ImageList5.Icon(image));
     b->setIconSize(QSize(16, 16));

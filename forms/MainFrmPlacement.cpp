@@ -3,7 +3,10 @@
 // outer rectangle of the normal state. A window manager tells the frame around the window only
 // once it has framed the window, so a rectangle set before then is placed again afterwards;
 // from then on the rectangle follows the window in its normal state, and stays as it was while
-// the window is maximised or minimised.
+// the window is maximised or minimised. A window system that does not tell where windows are
+// (Wayland) leaves the stored position as it was read; the size still follows the window.
+#include <QGuiApplication>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -28,6 +31,12 @@ QRect OuterOf(const WindowPlacement& p) {
         std::clamp<std::int64_t>(std::int64_t{to} - std::int64_t{from}, 1, QWIDGETSIZE_MAX));
   };
   return {p.left, p.top, extent(p.left, p.right), extent(p.top, p.bottom)};
+}
+
+// Wayland gives a client neither its window's place nor a say in it: what Qt reports there
+// is no place on the screen.
+bool PositionsKnown() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 std::int32_t End(int start, int length) {
@@ -59,7 +68,11 @@ WindowPlacement TfrmMain::GetPlacement() const {
 
 void TfrmMain::ApplyPlacement(const WindowPlacement& placement) {
   setWindowState(Qt::WindowNoState);
-  SetNormalOuter(OntoNearestScreen(OuterOf(placement), ApplicationScreens()));
+  // The caption as the window manager draws it once it has framed the window; before that,
+  // as the style would draw one.
+  int caption = FrameMargins().top();
+  if (caption <= 0) caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  SetNormalOuter(OntoNearestScreen(OuterOf(placement), ApplicationScreens(), caption));
   switch (placement.showCmd) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
@@ -138,7 +151,11 @@ void TfrmMain::FollowNormalOuter(bool exposed) {
   if (!outerPending_ && normalFrame_ && frame != *normalFrame_) outerPending_ = true;
   if (!outerPending_) {
     normalFrame_ = frame;
-    normalOuter_ = geometry().marginsAdded(frame);
+    const QRect outer = geometry().marginsAdded(frame);
+    if (PositionsKnown())
+      normalOuter_ = outer;
+    else
+      normalOuter_.setSize(outer.size());
     return;
   }
   if (exposed) {

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and testing Tandrel need, those missing only (the
 # tests also mount FAT, exFAT and NTFS images, reach an sshfs share served on this machine and
-# check the package with lintian), and makes the locales the tests use. Runs apt-get and
+# check the package with lintian; window tests also run under a Wayland compositor and with a
+# screen reader listening), and makes the locales the tests use. Runs apt-get and
 # localedef as root, or through sudo otherwise.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
   xvfb xauth openbox
+  weston qt6-wayland
+  orca at-spi2-core dbus-daemon
   libblkid-dev
   e2fsprogs util-linux mount fuse3 exfat-fuse exfatprogs fusefat dosfstools ntfs-3g
   sshfs openssh-server openssh-client

@@ -11,6 +11,8 @@
 
 #include "widgets/Design.h"
 #include "widgets/EntryDelegate.h"
+#include "widgets/EntryViews.h"
+#include "widgets/ListAccessible.h"
 #include "widgets/NameWidths.h"
 
 namespace tandrel {
@@ -18,7 +20,7 @@ namespace tandrel {
 namespace {
 
 // A view of one style that tells its owner of presses and double clicks after handling them
-// itself: QListView for the icon, small-icon and list styles, QTreeView for the details.
+// itself: a list view for the icon, small-icon and list styles, a tree view for the details.
 template <class View>
 class StyleView : public View {
  public:
@@ -47,8 +49,8 @@ class StyleView : public View {
  private:
   TListView* owner_;
 };
-using ListStyleView = StyleView<QListView>;
-using ReportStyleView = StyleView<QTreeView>;
+using ListStyleView = StyleView<EntryListView>;
+using ReportStyleView = StyleView<EntryDetailsView>;
 
 // The large-icon view: an entry that is selected or under the pointer shows its whole name,
 // drawn after every entry so that it lies over the entries below, as the names of a desktop's
@@ -154,6 +156,7 @@ void SetUpCommon(QAbstractItemView* view, ListItemsModel* model) {
 TListView::TListView(Platform& platform, ListItems& items, const QtImageList& smallImages,
                      const QtImageList& largeImages, QWidget* parent)
     : QStackedWidget(parent), platform_(platform) {
+  InstallListAccessibility();
   model_ = new ListItemsModel(platform, items, smallImages, largeImages, this);
 
   const int small = smallImages.ImageSize();

@@ -139,11 +139,25 @@ void DrawFaceBehindBars(QPainter& p, bool large) {
   p.setPen(FeaturePen(large));
   p.drawLine(QPointF(5.5, 11.0), QPointF(10.5, 11.0));
   // the bars: four posts between two rails
-  const QColor bar(0x30, 0x30, 0x38);
-  p.setPen(Pen(bar, large ? 1.25 : 1.0));
-  for (qreal x : {2.5, 6.5, 9.5, 13.5}) p.drawLine(QPointF(x, 0.5), QPointF(x, 15.5));
-  p.drawLine(QPointF(0.5, 1.5), QPointF(15.5, 1.5));
-  p.drawLine(QPointF(0.5, 14.5), QPointF(15.5, 14.5));
+  const auto drawBars = [&p] {
+    for (qreal x : {2.5, 6.5, 9.5, 13.5}) p.drawLine(QPointF(x, 0.5), QPointF(x, 15.5));
+    p.drawLine(QPointF(0.5, 1.5), QPointF(15.5, 1.5));
+    p.drawLine(QPointF(0.5, 14.5), QPointF(15.5, 14.5));
+  };
+  const qreal width = large ? 1.25 : 1.0;
+  // Beyond the face the dark bars lie on the list's own background: a light halo there keeps
+  // them seen on a dark palette, and is lost in a light one.
+  p.save();
+  QPainterPath beyondFace;
+  beyondFace.addRect(QRectF(0, 0, 16, 16));
+  QPainterPath face;
+  face.addEllipse(QRectF(1.5, 1.5, 13, 13));
+  p.setClipPath(beyondFace.subtracted(face), Qt::IntersectClip);
+  p.setPen(Pen(QColor(0xF4, 0xF4, 0xF4, 0xD0), width + 1.5));
+  drawBars();
+  p.restore();
+  p.setPen(Pen(QColor(0x30, 0x30, 0x38), width));
+  drawBars();
 }
 
 void DrawLaughingFace(QPainter& p, bool large) {

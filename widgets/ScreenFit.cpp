@@ -34,12 +34,16 @@ int Within(int start, int length, int lo, int room) {
 
 }  // namespace
 
-QRect OntoNearestScreen(const QRect& outer, const QList<ScreenArea>& screens) {
+QRect OntoNearestScreen(const QRect& outer, const QList<ScreenArea>& screens, int captionHeight) {
   if (screens.isEmpty()) return outer;
   // An empty rectangle meets nothing; its corner still says where it is.
   const QRect probe(outer.topLeft(), outer.size().expandedTo(QSize(1, 1)));
+  // The caption is what the user drags the window by: a window whose caption is on no screen
+  // cannot be moved back.
+  const QRect caption(probe.topLeft(),
+                      QSize(probe.width(), std::clamp(captionHeight, 1, probe.height())));
   for (const ScreenArea& screen : screens)
-    if (screen.whole.intersects(probe)) return outer;
+    if (screen.whole.intersects(caption)) return outer;
   const ScreenArea* nearest = &screens.front();
   std::int64_t best = SquaredDistance(probe, nearest->whole);
   for (const ScreenArea& screen : screens) {

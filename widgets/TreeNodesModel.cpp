@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets/Design.h"
+#include "widgets/SelectedNodeInView.h"
 
 namespace tandrel {
 
@@ -166,6 +167,7 @@ void TTreeView::SetNodeModel(TreeNodesModel* model) {
   connect(model, &QAbstractItemModel::modelReset, this, &TTreeView::ColumnMayChange);
   connect(model, &QAbstractItemModel::dataChanged, this, &TTreeView::ColumnMayChange);
   ColumnMayChange();
+  new SelectedNodeInView(this, model);
 }
 
 void TTreeView::ColumnMayChange() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told: every pane part, tool button and status panel by pane and
-// role, each list entry's mark in words, and the texts of a message box and the result window.
+// role, each list entry by its name and its mark in words, the view on the screen alone in the
+// tree, and the texts of a message box and the result window.
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
@@ -24,18 +25,18 @@ QString Name(QObject* object) {
   return access ? access->text(QAccessible::Name) : QStringLiteral("<none>");
 }
 
-// The accessible cell of a list's entry in the view shown now, found by its name.
+// The accessible item of a list's entry in the view shown now, found by its name.
 QAccessibleInterface* EntryCell(TListView* list, const QString& name) {
   QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list->CurrentView());
   if (!view) return nullptr;
   for (int i = 0; i < view->childCount(); ++i) {
     QAccessibleInterface* child = view->child(i);
-    if (child && child->role() != QAccessible::ColumnHeader &&
-        child->text(QAccessible::Name) == name)
-      return child;
+    if (child && child->text(QAccessible::Name) == name) return child;
   }
   return nullptr;
 }
+
+const char* const kStyleItems[] = {"M_V_BigIcon1", "M_V_SmallIcon1", "M_V_List1", "M_V_Detail1"};
 
 }  // namespace
 
@@ -48,6 +49,8 @@ class AccessibilityTest : public QObject {
   void everyControlOfTheWindowsHasAName();
   void entriesTellTheirMarkInWords_data();
   void entriesTellTheirMarkInWords();
+  void listIsOneItemPerEntryFromTheShownView_data();
+  void listIsOneItemPerEntryFromTheShownView();
   void marksInWordsFollowANewMarking();
   void messageBoxAndResultWindowAreRead();
 };
@@ -74,10 +77,11 @@ void AccessibilityTest::controlsSayTheirPaneAndRole() {
       {w.ToolButton10, "下段-詳細"},
   };
   for (const auto& [object, name] : expected) QCOMPARE(Name(object), name);
-  // Every view style of a list, and the list itself, carry the list's name.
+  // Every view style of a list carries the list's name; the stack that holds them is a plain
+  // area, so the name is said once.
   for (auto [list, name] : {QPair<TListView*, QString>{w.ListView1, "上段-ファイルリスト"},
                             QPair<TListView*, QString>{w.ListView2, "下段-ファイルリスト"}}) {
-    QCOMPARE(Name(list), name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->role(), QAccessible::Client);
     for (TViewStyle style : {vsIcon, vsSmallIcon, vsList, vsReport})
       QCOMPARE(Name(list->View(style)), name);
   }
@@ -115,6 +119,7 @@ void AccessibilityTest::everyControlOfTheWindowsHasAName() {
 void AccessibilityTest::entriesTellTheirMarkInWords_data() {
   QTest::addColumn<QString>("view");  // view style menu item of the upper list
   QTest::newRow("small icons") << "M_V_SmallIcon1";
+  QTest::newRow("large icons") << "M_V_BigIcon1";
   QTest::newRow("details") << "M_V_Detail1";
   QTest::newRow("list") << "M_V_List1";
 }
@@ -134,10 +139,75 @@ void AccessibilityTest::entriesTellTheirMarkInWords() {
       {"alone.txt", "相手ディレクトリには存在しないファイル"},
       {"older.txt", "相手ディレクトリより古いファイル"},
   };
+  const bool details = w.ListView1->ViewStyle() == vsReport;
   for (const auto& [name, words] : expected) {
     QAccessibleInterface* cell = EntryCell(w.ListView1, name);
     QVERIFY2(cell, qPrintable(name));
-    QCOMPARE(cell->text(QAccessible::Description), words);
+    QCOMPARE(cell->role(), QAccessible::ListItem);
+    // The details view goes on with its other columns; a folder says it is one once.
+    QString description = words;
+    if (details) {
+      const TListItem& item = *EntryNamed(w.ListView1->Items(), name.toStdString());
+      if (item.Data != ekFolder)
+        description += "，" + QString::fromStdString(std::string(item.SubItem0));
+      description += "，" + QString::fromStdString(std::string(item.SubItem1));
+    }
+    QCOMPARE(cell->text(QAccessible::Description), description);
+  }
+}
+
+void AccessibilityTest::listIsOneItemPerEntryFromTheShownView_data() {
+  QTest::addColumn<int>("style");
+  QTest::newRow("large icons") << int(vsIcon);
+  QTest::newRow("small icons") << int(vsSmallIcon);
+  QTest::newRow("list") << int(vsList);
+  QTest::newRow("details") << int(vsReport);
+}
+
+void AccessibilityTest::listIsOneItemPerEntryFromTheShownView() {
+  QFETCH(int, style);
+  ProgramFixture program;
+  AddPairFolders(program.platform);
+  StoreFolders(program.platform, "C:\\Up\\", "C:\\Low\\");
+  QVERIFY(program.StartShown());
+  TfrmMain& w = program.Main();
+  Child<QAction>(&w, kStyleItems[style])->trigger();
+  TListView* list = w.ListView1;
+  QAbstractItemView* shown = list->CurrentView();
+  QCOMPARE(shown, list->View(static_cast<TViewStyle>(style)));
+
+  // Only the view on the screen is in the tree, and it is a list of the entries.
+  QAccessibleInterface* stack = QAccessible::queryAccessibleInterface(list);
+  QCOMPARE(stack->childCount(), 1);
+  QCOMPARE(stack->child(0)->object(), shown);
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(shown);
+  QCOMPARE(view->role(), QAccessible::List);
+  QCOMPARE(view->parent()->object(), list);
+  const ListItems& items = list->Items();
+  QCOMPARE(view->childCount(), int(items.Count()));
+  for (int row = 0; row < view->childCount(); ++row) {
+    QAccessibleInterface* item = view->child(row);
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name),
+             QString::fromStdString(items[std::size_t(row)].Caption));
+    QCOMPARE(view->indexOfChild(item), row);
+    QCOMPARE(item->parent()->object(), shown);
+  }
+
+  // Arrowing through the list: each entry in turn is the focused and selected item. (What a
+  // screen reader is told meanwhile is checked with Orca itself: test_screen_reader.)
+  list->setFocus();
+  QTRY_VERIFY(shown->hasFocus());
+  list->Items().SetSelected(0);
+  const int key = style == vsSmallIcon || style == vsIcon ? Qt::Key_Right : Qt::Key_Down;
+  for (int step = 1; step < int(items.Count()); ++step) {
+    QTest::keyClick(shown, Qt::Key(key));
+    QCOMPARE(items.Selected(), step);
+    QAccessibleInterface* focused = view->child(step);
+    QVERIFY(focused->state().focused);
+    QVERIFY(focused->state().selected);
+    QVERIFY(!view->child(step - 1)->state().focused);
+    QCOMPARE(view->focusChild(), focused);
   }
 }
 

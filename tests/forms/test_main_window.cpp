@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's view commands: tool bar and status bar on and off, the status panels'
-// widths, the font command, File > Exit and the About box.
+// widths, the font command, File > Exit and the About box. Runs offscreen and under a Wayland
+// compositor.
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -270,9 +271,12 @@ void MainWindowTest::aboutBoxExplainsTheMarks() {
     QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     QCOMPARE(about.size(), QSize(Scaled(470), Scaled(374)));
     QCOMPARE(about.minimumSize(), about.maximumSize());  // no resizing
-    const QRect screen = about.screen()->geometry();
-    QVERIFY(qAbs(about.frameGeometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(about.frameGeometry().center().y() - screen.center().y()) <= 1);
+    // A Wayland compositor places the box itself and tells the program nothing of where.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+      const QRect screen = about.screen()->geometry();
+      QVERIFY(qAbs(about.frameGeometry().center().x() - screen.center().x()) <= 1);
+      QVERIFY(qAbs(about.frameGeometry().center().y() - screen.center().y()) <= 1);
+    }
     QCOMPARE(about.ProductName->text(), QStringLiteral("Tandrel"));
     QCOMPARE(about.Version->text(), QStringLiteral("Version 1.0"));
     QVERIFY(about.Panel1->isAncestorOf(about.ProductName));
@@ -299,7 +303,8 @@ void MainWindowTest::aboutBoxExplainsTheMarks() {
       QVERIFY(labels[i]->x() > images[i]->x());
     }
     QVERIFY(about.OKButton->isDefault());
-    QVERIFY(about.OKButton->hasFocus());
+    // The focus, once the box is active (a Wayland compositor may leave it inactive).
+    QVERIFY(about.focusWidget() == about.OKButton);
     SaveScreenshot(&about, QStringLiteral("about"));
     checked = true;
     QTest::keyClick(&about, Qt::Key_Return);

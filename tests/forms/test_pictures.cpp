@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own pictures: drawn at every size asked for, sharp at device pixel ratios 1
 // and 2, and the picture lists built from them.
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 #include "widgets/ImageLists.h"
 #include "widgets/Pictures.h"
@@ -39,6 +42,31 @@ int PartialPixels(const QImage& image) {
   return count;
 }
 
+// The picture drawn over a background of `color`, as a list shows it.
+QImage Over(const QColor& color, const QIcon& icon, int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(color);
+  QPainter painter(&image);
+  icon.paint(&painter, QRect(0, 0, size, size));
+  return image;
+}
+
+// The pixels of `image` outside the round face (a disc of 13 sixteenths, centred) that stand
+// out from the background `color`: their lightness differs by more than a third.
+int SeenBeyondFace(const QImage& image, const QColor& color) {
+  const qreal unit = image.width() / 16.0;
+  const QPointF centre(8 * unit, 8 * unit);
+  const qreal radius = 7.0 * unit;  // the face's edge and half a unit beyond
+  int seen = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+      if (d.x() * d.x() + d.y() * d.y() <= radius * radius) continue;
+      if (std::abs(QColor(image.pixel(x, y)).lightnessF() - color.lightnessF()) > 1.0 / 3) ++seen;
+    }
+  return seen;
+}
+
 }  // namespace
 
 class PicturesTest : public QObject {
@@ -50,6 +78,8 @@ class PicturesTest : public QObject {
   void gridPicturesAreSharpAtRatioTwo_data();
   void gridPicturesAreSharpAtRatioTwo();
   void marksDifferFromEachOther();
+  void marksStayDistinctOnLightAndDarkPalettes_data();
+  void marksStayDistinctOnLightAndDarkPalettes();
   void iconsDrawAtTheRatioAskedFor();
   void pictureListsHoldTheirPictures();
   void treeListAddsOnePicturePerDrive();
@@ -108,6 +138,29 @@ void PicturesTest::marksDifferFromEachOther() {
   QVERIFY(MarkIcon(5).isNull());
   QVERIFY(MarkIcon(-1).isNull());
   QCOMPARE(PictureOf(MarkIcon(3)), int(Picture::MarkNoNamesake));
+}
+
+void PicturesTest::marksStayDistinctOnLightAndDarkPalettes_data() {
+  QTest::addColumn<QColor>("background");
+  QTest::addColumn<int>("size");
+  for (int size : {16, 32}) {
+    QTest::addRow("white, %d", size) << QColor(Qt::white) << size;
+    QTest::addRow("dark grey, %d", size) << QColor(0x2A, 0x2A, 0x2A) << size;
+    QTest::addRow("black, %d", size) << QColor(Qt::black) << size;
+  }
+}
+
+void PicturesTest::marksStayDistinctOnLightAndDarkPalettes() {
+  QFETCH(QColor, background);
+  QFETCH(int, size);
+  QList<QImage> images;
+  for (int mark = 0; mark <= 4; ++mark) images << Over(background, MarkIcon(mark), size);
+  for (int i = 0; i < images.size(); ++i)
+    for (int j = i + 1; j < images.size(); ++j) QVERIFY(images[i] != images[j]);
+  // The bars of "no namesake" reach beyond the face, onto the background: they are seen there
+  // on every background, as about two thirds of their length are.
+  const int seen = SeenBeyondFace(images[3], background);
+  QVERIFY2(seen >= 2 * size / 3, qPrintable(QString::number(seen)));
 }
 
 void PicturesTest::iconsDrawAtTheRatioAskedFor() {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where a window goes when its place lies on no screen: onto the nearest screen, inside its
-// work area, at its own size.
+// Where a window goes when its place lies on no screen, or its caption does: onto the nearest
+// screen, inside its work area, at its own size.
 #include <QTest>
 
 #include "widgets/ScreenFit.h"
@@ -32,8 +32,14 @@ void ScreenFitTest::placeOnNoScreen_data() {
   QTest::addColumn<QRect>("placed");
   QTest::newRow("on a screen: kept") << kTwoScreens << QRect(100, 50, 640, 480)
                                      << QRect(100, 50, 640, 480);
-  QTest::newRow("one pixel on a screen: kept") << kTwoScreens << QRect(-639, -479, 640, 480)
-                                               << QRect(-639, -479, 640, 480);
+  QTest::newRow("one pixel of the caption on a screen: kept")
+      << kTwoScreens << QRect(-639, -29, 640, 480) << QRect(-639, -29, 640, 480);
+  QTest::newRow("one pixel on a screen, the caption above it: the screen's corner")
+      << kTwoScreens << QRect(-639, -479, 640, 480) << QRect(0, 0, 640, 480);
+  QTest::newRow("caption just above the screen: brought down")
+      << kTwoScreens << QRect(-3, -30, 640, 480) << QRect(0, 0, 640, 480);
+  QTest::newRow("caption above the second screen: brought down there")
+      << kTwoScreens << QRect(1400, -300, 640, 480) << QRect(1400, 0, 640, 480);
   QTest::newRow("partly on the second screen: kept") << kTwoScreens << QRect(2000, 500, 640, 480)
                                                      << QRect(2000, 500, 640, 480);
   QTest::newRow("far above and left: the first screen's corner")
@@ -56,7 +62,8 @@ void ScreenFitTest::placeOnNoScreen() {
   QFETCH(QList<ScreenArea>, screens);
   QFETCH(QRect, outer);
   QFETCH(QRect, placed);
-  QCOMPARE(OntoNearestScreen(outer, screens), placed);
+  const int captionHeight = 30;
+  QCOMPARE(OntoNearestScreen(outer, screens, captionHeight), placed);
 }
 
 QTEST_GUILESS_MAIN(ScreenFitTest)

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view-style commands of both panes, from the View menu and from the tool bar.
+// The view-style commands of both panes, from the View menu and from the tool bar, clicked or
+// pressed by a screen reader.
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QHeaderView>
 #include <QListView>
@@ -84,20 +87,19 @@ void ViewStylesTest::startsWithSmallIconsInBothPanes() {
 void ViewStylesTest::senderSetsItsRow_data() {
   QTest::addColumn<bool>("upper");
   QTest::addColumn<int>("row");
-  QTest::addColumn<bool>("viaButton");
+  QTest::addColumn<QString>("way");  // menu, button, or the button's toggle action
   const char* styles[] = {"small icons", "large icons", "list", "details"};
   for (bool upper : {true, false})
     for (int row = 0; row < 4; ++row)
-      for (bool viaButton : {false, true})
-        QTest::addRow("%s %s by %s", upper ? "upper" : "lower", styles[row],
-                      viaButton ? "button" : "menu")
-            << upper << row << viaButton;
+      for (const char* way : {"menu", "button", "toggle action"})
+        QTest::addRow("%s %s by %s", upper ? "upper" : "lower", styles[row], way)
+            << upper << row << QString::fromLatin1(way);
 }
 
 void ViewStylesTest::senderSetsItsRow() {
   QFETCH(bool, upper);
   QFETCH(int, row);
-  QFETCH(bool, viaButton);
+  QFETCH(QString, way);
   ProgramFixture program;
   QVERIFY(program.StartShown());
   TfrmMain& w = program.Main();
@@ -108,10 +110,20 @@ void ViewStylesTest::senderSetsItsRow() {
   pane.items[start]->trigger();
   VerifyPaneShows(pane, start);
 
-  if (viaButton)
+  if (way == QLatin1String("button")) {
     QTest::mouseClick(pane.buttons[row], Qt::LeftButton);
-  else
+  } else if (way == QLatin1String("toggle action")) {
+    // As a screen reader presses a toggle button.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(pane.buttons[row]);
+    QVERIFY(access && access->actionInterface());
+    QVERIFY(access->state().checkable);
+    QVERIFY(access->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(access->state().checked);
+  } else {
     pane.items[row]->trigger();
+  }
   VerifyPaneShows(pane, row);
   VerifyPaneShows(other, 0);  // the other pane is untouched
 }

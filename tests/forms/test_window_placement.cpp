@@ -2,8 +2,10 @@
 // The window's place from one run to the next, as a user meets it: the program is started on
 // this machine's settings file, its window is maximised, minimised, moved or left alone, closed,
 // and started again. The stored rectangle is the outer one (frame and caption included) of the
-// normal state and comes back as it was. Runs offscreen, where windows have no frames, and
-// under a real window manager on an X server, which frames the window after it is shown.
+// normal state and comes back as it was. Runs offscreen, where windows have no frames, under a
+// real window manager on an X server, which frames the window after it is shown, and under a
+// Wayland compositor, which neither lets a program place its window nor tells it where the
+// window is: there the size and the state follow the window, and the stored place stays.
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,12 +49,40 @@ QRect Outer(const QWidget& w) {
 
 QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+// Whether the window system tells a program where its window is (Wayland does not).
+bool PositionsKnown() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// The window shows with the outer rectangle `expected`, as far as the window system tells.
+bool Shows(const QWidget& w, const QRect& expected) {
+  return PositionsKnown() ? Outer(w) == expected : Outer(w).size() == expected.size();
+}
+
+// The window is maximised onto the work area.
+bool ShowsMaximised(const QWidget& w) {
+  return PositionsKnown() ? Outer(w) == WorkArea() : w.isMaximized();
+}
+
+QString Mismatch(const QWidget& w, const QRect& expected) {
+  const QRect outer = Outer(w);
+  return QStringLiteral("outer %1,%2 %3x%4, expected %5,%6 %7x%8")
+      .arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())
+      .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height());
+}
+
 // How long a window manager may take to frame, map, place or change the state of the window: it
 // answers at its own pace, slowly on a busy machine. Every check waits for the state it checks,
 // up to this deadline.
 constexpr int kDeadline = 60000;
 
 }  // namespace
+
+// Wait for the window to show so, up to the deadline.
+#define VERIFY_SHOWN(w, expected) \
+  QTRY_VERIFY2_WITH_TIMEOUT(Shows(w, expected), qPrintable(Mismatch(w, expected)), kDeadline)
+#define VERIFY_MAXIMISED(w) \
+  QTRY_VERIFY2_WITH_TIMEOUT(ShowsMaximised(w), qPrintable(Mismatch(w, WorkArea())), kDeadline)
 
 class WindowPlacementTest : public QObject {
   Q_OBJECT
@@ -64,6 +94,7 @@ class WindowPlacementTest : public QObject {
   void closedMaximisedKeepsItsNormalRectangle_data();
   void closedMaximisedKeepsItsNormalRectangle();
   void movedAndResizedComesBackWhereItWas();
+  void storedPlaceOutlivesARun();
   void placeOnNoScreenComesOntoTheScreen_data();
   void placeOnNoScreenComesOntoTheScreen();
   void minimisedComesBackAsItWasBeforeMinimising_data();
@@ -126,7 +157,7 @@ void WindowPlacementTest::cleanup() {
 void WindowPlacementTest::firstRunHasTheDesignedOuterRectangle() {
   std::unique_ptr<ProgramWindows> windows = Start();
   QVERIFY(windows);
-  QTRY_COMPARE_WITH_TIMEOUT(Outer(*windows->main), kDesigned, kDeadline);
+  VERIFY_SHOWN(*windows->main, kDesigned);
   Close(windows);
   const WindowPlacement stored = Stored();
   QCOMPARE(NormalRect(stored), kDesigned);
@@ -152,12 +183,12 @@ void WindowPlacementTest::closedMaximisedKeepsItsNormalRectangle() {
     TfrmMain& w = *windows->main;
     if (run > 1) {
       QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), kDeadline);
-      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
+      VERIFY_MAXIMISED(w);
       w.showNormal();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), expected, kDeadline);
+    VERIFY_SHOWN(w, expected);
     w.showMaximized();
-    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
+    VERIFY_MAXIMISED(w);
     Close(windows);
     const WindowPlacement stored = Stored();
     QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWMAXIMIZED));
@@ -166,23 +197,39 @@ void WindowPlacementTest::closedMaximisedKeepsItsNormalRectangle() {
 }
 
 // The user moves and sizes the window by its outer frame; three runs keep what the user did.
+// Where the window system does not tell the place, the size is kept, at the place stored.
 void WindowPlacementTest::movedAndResizedComesBackWhereItWas() {
   const QRect chosen(200, 120, 640, 480);
+  const QRect kept = PositionsKnown() ? chosen : QRect(kDesigned.topLeft(), chosen.size());
   for (int run = 1; run <= 3; ++run) {
     std::unique_ptr<ProgramWindows> windows = Start();
     QVERIFY(windows);
     TfrmMain& w = *windows->main;
     if (run == 1) {
-      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
+      VERIFY_SHOWN(w, kDesigned);
       const QSize frame = Outer(w).size() - w.size();
       w.move(chosen.topLeft());
       w.resize(chosen.size() - frame);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), chosen, kDeadline);
+    VERIFY_SHOWN(w, chosen);
     Close(windows);
     const WindowPlacement stored = Stored();
     QCOMPARE(stored.showCmd, std::uint32_t(SW_SHOWNORMAL));
-    QCOMPARE(NormalRect(stored), chosen);
+    QCOMPARE(NormalRect(stored), kept);
+  }
+}
+
+// A run that leaves the window where it was stored stores it there again, whether or not the
+// window system tells the program where the window is.
+void WindowPlacementTest::storedPlaceOutlivesARun() {
+  const QRect stored(200, 150, 640, 480);
+  Store(Placement(SW_SHOWNORMAL, stored));
+  for (int run = 1; run <= 2; ++run) {
+    std::unique_ptr<ProgramWindows> windows = Start();
+    QVERIFY(windows);
+    VERIFY_SHOWN(*windows->main, stored);
+    Close(windows);
+    QCOMPARE(NormalRect(Stored()), stored);
   }
 }
 
@@ -192,6 +239,8 @@ void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen_data() {
   QTest::newRow("far above and left") << QPoint(-32767, -32767) << "top left";
   QTest::newRow("far below and right") << QPoint(30000, 30000) << "bottom right";
   QTest::newRow("left, at a height on the screen") << QPoint(-5000, 100) << "left edge";
+  // As a Wayland session could leave it: the caption above the top of the screen.
+  QTest::newRow("caption above the screen") << QPoint(-3, -30) << "top left";
 }
 
 void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen() {
@@ -206,7 +255,7 @@ void WindowPlacementTest::placeOnNoScreenComesOntoTheScreen() {
 
   std::unique_ptr<ProgramWindows> windows = Start();
   QVERIFY(windows);
-  QTRY_COMPARE_WITH_TIMEOUT(Outer(*windows->main), expected, kDeadline);
+  VERIFY_SHOWN(*windows->main, expected);
   Close(windows);
   QCOMPARE(NormalRect(Stored()), expected);
 }
@@ -221,14 +270,17 @@ void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising_data() {
 void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising() {
   QFETCH(bool, fromMaximised);
   QFETCH(std::uint32_t, flags);
+  if (!PositionsKnown())
+    QSKIP("a Wayland compositor tells a program neither that its window is minimised nor lets "
+          "it restore the window");
   {
     std::unique_ptr<ProgramWindows> windows = Start();
     QVERIFY(windows);
     TfrmMain& w = *windows->main;
-    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
+    VERIFY_SHOWN(w, kDesigned);
     if (fromMaximised) {
       w.showMaximized();
-      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), WorkArea(), kDeadline);
+      VERIFY_MAXIMISED(w);
     }
     w.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), kDeadline);
@@ -250,10 +302,10 @@ void WindowPlacementTest::minimisedComesBackAsItWasBeforeMinimising() {
   QVERIFY(QTest::qWaitForWindowExposed(&w, kDeadline));
   // The window manager tells the state it gives the window after mapping it.
   QTRY_COMPARE_WITH_TIMEOUT(w.isMaximized(), fromMaximised, kDeadline);
-  QTRY_COMPARE_WITH_TIMEOUT(Outer(w), fromMaximised ? WorkArea() : kDesigned, kDeadline);
+  VERIFY_SHOWN(w, fromMaximised ? WorkArea() : kDesigned);
   if (fromMaximised) {
     w.showNormal();
-    QTRY_COMPARE_WITH_TIMEOUT(Outer(w), kDesigned, kDeadline);
+    VERIFY_SHOWN(w, kDesigned);
   }
   Close(windows);
   stored = Stored();
