@@ -28,6 +28,9 @@ struct FolderStep {
   // Unreadable: the first folder found that could not be read (drive path, ending with a
   // backslash).
   std::string Unreadable;
+  // The entry (a folder or a file) is left out of the states by the user's exclusion; it has
+  // no state of its own then.
+  bool Excluded = false;
   bool operator==(const FolderStep&) const = default;
 };
 

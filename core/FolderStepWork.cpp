@@ -44,6 +44,7 @@ struct Listing {
     std::uint32_t length;
     bool link;
     bool unknown;
+    bool excluded;
     FileTime time;
   };
   std::string names;
@@ -173,18 +174,31 @@ class PairReader {
   bool Cancelled() const { return generation_.load(std::memory_order_relaxed) != mine_; }
 
   // Reads one folder; false when it cannot be searched (or the work was dropped meanwhile).
-  bool Read(const std::string& folder, Listing& out) {
+  // Entries that the filter leaves out on `side` are marked so; `base` is the length of the
+  // side's pair folder, before the path below it.
+  bool Read(const std::string& folder, Listing& out, PairSide side, std::size_t base) {
     if (folder.size() < 2) return false;  // a pane without a folder
     const std::unique_ptr<FileSearch> search =
         platform_.FindForComparison(folder + "*.*", request_.Attributes);
     if (!search) return false;
+    const ExcludeFilter* filter =
+        request_.Exclude && request_.Exclude->Active() ? request_.Exclude.get() : nullptr;
+    std::string relative;
+    if (filter) relative.assign(folder, base);
+    const std::size_t relativeFolder = relative.size();
     SearchRec rec;
     while (search->FindNext(rec)) {
       if (Cancelled()) return false;
       const std::string& name = rec.Name;
       if (name == "." || name == "..") continue;
+      bool excluded = false;
+      if (filter) {
+        relative.resize(relativeFolder);
+        relative += name;
+        excluded = filter->Excludes(side, relative, (rec.Attr & faDirectory) != 0);
+      }
       const Listing::Entry entry{out.names.size(), static_cast<std::uint32_t>(name.size()),
-                                 rec.Link, rec.DetailsUnknown, rec.Time};
+                                 rec.Link, rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
       ((rec.Attr & faDirectory) ? out.folders : out.files).push_back(entry);
     }
@@ -228,8 +242,10 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
   PairReader reader(platform_, request, generation_, job.generation);
   if (reader.Cancelled()) return false;
   Listing upper, lower;
-  const bool upperRead = reader.Read(task.upper, upper);
-  const bool lowerRead = upperRead && reader.Read(task.lower, lower);
+  const bool upperRead =
+      reader.Read(task.upper, upper, PairSide::Upper, request.UpperFolder.size());
+  const bool lowerRead =
+      upperRead && reader.Read(task.lower, lower, PairSide::Lower, request.LowerFolder.size());
   if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
   const std::size_t firstChild = children.size();
   if (!upperRead || !lowerRead) {
@@ -248,12 +264,15 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.files[a];
           const Listing::Entry& y = lower.files[b];
+          if (x.excluded || y.excluded) return;
           if (x.unknown || y.unknown)
             unknown = true;
           else if (!WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance))
             ++differing;
         },
-        [&](bool, std::uint32_t) { ++oneSided; });
+        [&](bool right, std::uint32_t k) {
+          if (!(right ? lower.files[k] : upper.files[k]).excluded) ++oneSided;
+        });
     if (unknown) NoteUnreadable(tally, task.upper);
     // Folders against folders; a pair of real folders is read in turn, a link is not
     // followed (its namesake being there is all that counts).
@@ -264,7 +283,7 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.folders[a];
           const Listing::Entry& y = lower.folders[b];
-          if (x.link || y.link) return;
+          if (x.excluded || y.excluded || x.link || y.link) return;
           std::string upperPath = task.upper;
           upperPath.append(ud[a]).push_back('\\');
           if (task.depth + 1 > request.MaxDepth) {
@@ -276,7 +295,9 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
           children.push_back(
               Task{task.pair, task.depth + 1, std::move(upperPath), std::move(lowerPath)});
         },
-        [&](bool, std::uint32_t) { ++oneSided; });
+        [&](bool right, std::uint32_t k) {
+          if (!(right ? lower.folders[k] : upper.folders[k]).excluded) ++oneSided;
+        });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
   }
