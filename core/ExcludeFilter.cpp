@@ -11,11 +11,11 @@ ExcludeFilter::ExcludeFilter(Platform& platform, const ExcludeSettings& settings
   if (lowerFolder.size() >= 3) git_[1] = platform.OpenGitIgnore(lowerFolder);
 }
 
-int ExcludeFilter::Rule(PairSide side, std::string_view relative, bool folder) const {
+int ExcludeFilter::Rule(std::string_view relative, bool folder) const {
   const int pattern = patterns_.LastMatch(relative, folder);
   if (pattern >= 0) return pattern;
-  const std::shared_ptr<GitIgnore>& git = git_[static_cast<int>(side)];
-  if (git && git->IsIgnored(relative, folder)) return kGitRule;
+  for (const std::shared_ptr<GitIgnore>& git : git_)
+    if (git && git->IsIgnored(relative, folder)) return kGitRule;
   return kNoRule;
 }
 
@@ -23,10 +23,9 @@ ExcludeCounts CountExcluded(const ExcludeFilter& rules, const ListItems& upper,
                             const ListItems& lower) {
   ExcludeCounts counts;
   counts.Patterns.resize(rules.Patterns().Count());
-  for (const auto& [items, side] : {std::pair<const ListItems*, PairSide>{&upper, PairSide::Upper},
-                                    {&lower, PairSide::Lower}})
+  for (const ListItems* items : {&upper, &lower})
     for (const TListItem& item : items->Items()) {
-      const int rule = rules.Rule(side, item.Caption, item.Data == ekFolder);
+      const int rule = rules.Rule(item.Caption, item.Data == ekFolder);
       if (rule == ExcludeFilter::kGitRule)
         ++counts.Git;
       else if (rule >= 0)

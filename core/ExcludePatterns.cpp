@@ -195,11 +195,47 @@ ExcludePatterns::ExcludePatterns(const std::vector<std::string>& patterns) {
     }
     if (rest.find(kSeparator) != std::string_view::npos) pattern.path = true;
     pattern.glob = Folded(rest);
+    const std::string& glob = pattern.glob;
+    const auto plain = [](std::string_view part) {
+      return part.find_first_of("*?[") == std::string_view::npos;
+    };
+    if (plain(glob)) {
+      pattern.shape = Pattern::Shape::Name;
+      pattern.fixed = glob;
+    } else if (glob.size() > 1 && glob.front() == '*' && plain(std::string_view(glob).substr(1))) {
+      pattern.shape = Pattern::Shape::Ending;
+      pattern.fixed = glob.substr(1);
+    } else if (glob.size() > 1 && glob.back() == '*' &&
+               plain(std::string_view(glob).substr(0, glob.size() - 1))) {
+      pattern.shape = Pattern::Shape::Beginning;
+      pattern.fixed = glob.substr(0, glob.size() - 1);
+    }
     if (pattern.path)
       for (const std::string_view component : Components(pattern.glob))
         pattern.components.emplace_back(component);
     patterns_.push_back(std::move(pattern));
   }
+}
+
+bool ExcludePatterns::NameMatches(const Pattern& pattern, std::string_view name) {
+  const std::string& fixed = pattern.fixed;
+  const auto sameFolded = [](std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (Fold(a[i]) != static_cast<unsigned char>(b[i])) return false;
+    return true;
+  };
+  switch (pattern.shape) {
+    case Pattern::Shape::Name:
+      return name.size() == fixed.size() && sameFolded(name, fixed);
+    case Pattern::Shape::Ending:
+      return name.size() >= fixed.size() &&
+             sameFolded(name.substr(name.size() - fixed.size()), fixed);
+    case Pattern::Shape::Beginning:
+      return name.size() >= fixed.size() && sameFolded(name.substr(0, fixed.size()), fixed);
+    case Pattern::Shape::Glob:
+      break;
+  }
+  return GlobMatches(pattern.glob, name);
 }
 
 int ExcludePatterns::LastMatch(std::string_view relative, bool folder) const {
@@ -211,7 +247,7 @@ int ExcludePatterns::LastMatch(std::string_view relative, bool folder) const {
     const Pattern& pattern = patterns_[k];
     if (pattern.never || (pattern.foldersOnly && !folder)) continue;
     if (!pattern.path) {
-      if (GlobMatches(pattern.glob, name)) return static_cast<int>(k);
+      if (NameMatches(pattern, name)) return static_cast<int>(k);
       continue;
     }
     if (path.empty()) path = Components(relative);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,14 @@ class ExcludePatterns {
     bool foldersOnly = false;
     bool path = false;  // matched against the whole relative path
     bool never = false;  // a pattern of nothing ("!", "\\")
+    // The commonest globs, matched without the general matcher: a name, "*" + an ending, or a
+    // beginning + "*" (`fixed` holds the name, ending or beginning).
+    enum class Shape : std::uint8_t { Glob, Name, Ending, Beginning } shape = Shape::Glob;
+    std::string fixed;
     std::vector<std::string> components;  // of a path pattern
   };
+  static bool NameMatches(const Pattern& pattern, std::string_view name);
+
   std::vector<Pattern> patterns_;
 };
 

@@ -44,7 +44,7 @@ struct Listing {
     std::uint32_t length;
     bool link;
     bool unknown;
-    bool excluded;
+    bool excluded;  // a folder that the patterns leave out
     FileTime time;
   };
   std::string names;
@@ -174,15 +174,16 @@ class PairReader {
   bool Cancelled() const { return generation_.load(std::memory_order_relaxed) != mine_; }
 
   // Reads one folder; false when it cannot be searched (or the work was dropped meanwhile).
-  // Entries that the filter leaves out on `side` are marked so; `base` is the length of the
-  // side's pair folder, before the path below it.
-  bool Read(const std::string& folder, Listing& out, PairSide side, std::size_t base) {
+  // Folders that the patterns leave out are marked so (they are not read); `base` is the length
+  // of the pair folder that `folder` lies in.
+  bool Read(const std::string& folder, Listing& out, std::size_t base) {
     if (folder.size() < 2) return false;  // a pane without a folder
     const std::unique_ptr<FileSearch> search =
         platform_.FindForComparison(folder + "*.*", request_.Attributes);
     if (!search) return false;
-    const ExcludeFilter* filter =
-        request_.Exclude && request_.Exclude->Active() ? request_.Exclude.get() : nullptr;
+    const ExcludeFilter* filter = request_.Exclude && !request_.Exclude->Patterns().Empty()
+                                      ? request_.Exclude.get()
+                                      : nullptr;
     std::string relative;
     if (filter) relative.assign(folder, base);
     const std::size_t relativeFolder = relative.size();
@@ -191,16 +192,17 @@ class PairReader {
       if (Cancelled()) return false;
       const std::string& name = rec.Name;
       if (name == "." || name == "..") continue;
+      const bool isFolder = (rec.Attr & faDirectory) != 0;
       bool excluded = false;
-      if (filter) {
+      if (filter && isFolder) {
         relative.resize(relativeFolder);
         relative += name;
-        excluded = filter->Excludes(side, relative, (rec.Attr & faDirectory) != 0);
+        excluded = filter->PatternsExclude(relative, true);
       }
       const Listing::Entry entry{out.names.size(), static_cast<std::uint32_t>(name.size()),
                                  rec.Link, rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
-      ((rec.Attr & faDirectory) ? out.folders : out.files).push_back(entry);
+      (isFolder ? out.folders : out.files).push_back(entry);
     }
     return true;
   }
@@ -242,15 +244,26 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
   PairReader reader(platform_, request, generation_, job.generation);
   if (reader.Cancelled()) return false;
   Listing upper, lower;
-  const bool upperRead =
-      reader.Read(task.upper, upper, PairSide::Upper, request.UpperFolder.size());
-  const bool lowerRead =
-      upperRead && reader.Read(task.lower, lower, PairSide::Lower, request.LowerFolder.size());
+  const bool upperRead = reader.Read(task.upper, upper, request.UpperFolder.size());
+  const bool lowerRead = upperRead && reader.Read(task.lower, lower, request.LowerFolder.size());
   if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
   const std::size_t firstChild = children.size();
   if (!upperRead || !lowerRead) {
     NoteUnreadable(tally, upperRead ? task.lower : task.upper);
   } else {
+    // Whether an entry that would count is left out: asked only of what differs, so that the
+    // rules cost nothing where the trees agree. Its path below the pair's folders, on the side
+    // it was found on.
+    const ExcludeFilter* filter =
+        request.Exclude && request.Exclude->Active() ? request.Exclude.get() : nullptr;
+    std::string relative;
+    const auto excluded = [&](bool lowerSide, std::string_view name, bool folder) {
+      if (!filter) return false;
+      const std::string& path = lowerSide ? task.lower : task.upper;
+      relative.assign(path, lowerSide ? request.LowerFolder.size() : request.UpperFolder.size());
+      relative.append(name);
+      return filter->Excludes(relative, folder);
+    };
     // Files against files, by the marking's rules.
     const std::vector<std::string_view> uf = upper.Names(upper.files);
     const std::vector<std::string_view> lf = lower.Names(lower.files);
@@ -264,14 +277,16 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.files[a];
           const Listing::Entry& y = lower.files[b];
-          if (x.excluded || y.excluded) return;
+          const bool same = !x.unknown && !y.unknown &&
+                            WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance);
+          if (same || excluded(false, uf[a], false)) return;
           if (x.unknown || y.unknown)
             unknown = true;
-          else if (!WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance))
+          else
             ++differing;
         },
         [&](bool right, std::uint32_t k) {
-          if (!(right ? lower.files[k] : upper.files[k]).excluded) ++oneSided;
+          if (!excluded(right, right ? lf[k] : uf[k], false)) ++oneSided;
         });
     if (unknown) NoteUnreadable(tally, task.upper);
     // Folders against folders; a pair of real folders is read in turn, a link is not
@@ -296,7 +311,8 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
               Task{task.pair, task.depth + 1, std::move(upperPath), std::move(lowerPath)});
         },
         [&](bool right, std::uint32_t k) {
-          if (!(right ? lower.folders[k] : upper.folders[k]).excluded) ++oneSided;
+          const Listing::Entry& e = right ? lower.folders[k] : upper.folders[k];
+          if (!e.excluded && !excluded(right, right ? ld[k] : ud[k], true)) ++oneSided;
         });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);

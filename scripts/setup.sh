@@ -13,7 +13,7 @@ packages=(
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev
   xvfb xauth openbox
-  libblkid-dev libgit2-dev
+  libblkid-dev libgit2-dev git
   e2fsprogs util-linux mount fuse3 exfat-fuse exfatprogs fusefat dosfstools ntfs-3g
   sshfs openssh-server openssh-client
   lintian hyperfine rsync libfuse3-dev
