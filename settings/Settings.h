@@ -64,6 +64,10 @@ struct LoadedSettings {
 LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPlacement,
                             std::unique_ptr<TRegistry>& registry);
 
+// The stored exclusion alone, for work without a window (the plan on the command line): the
+// key is read, never written.
+ExcludeSettings LoadExcludeSettings(Platform& platform);
+
 // The window's state at close.
 struct SettingsSnapshot {
   WindowPlacement Placement;

@@ -159,6 +159,11 @@ LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPl
   return loaded;
 }
 
+ExcludeSettings LoadExcludeSettings(Platform& platform) {
+  const TRegistry reg(platform.OpenCurrentUserKey(kSettingsKey));
+  return ReadExclude(reg);
+}
+
 void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state) {
   if (!registry) return;
   // Taken out first: the key is freed however the save ends.

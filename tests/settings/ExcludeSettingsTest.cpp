@@ -86,6 +86,14 @@ TEST(ExcludeSettings, AValueOfAnotherTypeReadsAsTheDefault) {
   }
 }
 
+TEST(ExcludeSettings, WorkWithoutAWindowReadsThemAlone) {
+  Machine m;
+  m.Stored() = {{"Exclude", Sz("*.o;build\\")}, {"ExcludeGit", Dword(1)}, {"Height1", Sz("x")}};
+  EXPECT_EQ(LoadExcludeSettings(m.fake), (ExcludeSettings{{"*.o", "build\\"}, true}));
+  EXPECT_EQ(m.fake.registryCloses, 0);
+  EXPECT_EQ(m.fake.registryWrites.size(), 0u);
+}
+
 TEST(ExcludeSettings, TheSpecsOwnValuesKeepTheirRules) {
   // A wrong type of one of the eight still stops the start, also beside the two.
   Machine m;
