@@ -15,14 +15,12 @@ namespace tandrel::posix {
 
 namespace {
 
-// libgit2 is set up while any rules are open.
-class Library {
- public:
-  Library() { git_libgit2_init(); }
-  ~Library() { git_libgit2_shutdown(); }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-};
+// libgit2 is set up once and stays so: its state for each thread that asked it something is
+// freed as that thread ends, which the work's threads may do after the last rules are gone.
+void SetUpLibrary() {
+  static const int setUp = git_libgit2_init();
+  (void)setUp;
+}
 
 struct RepositoryClose {
   void operator()(git_repository* repo) const { git_repository_free(repo); }
@@ -148,7 +146,6 @@ class LibGitIgnore final : public GitIgnore {
     return found->second.get();
   }
 
-  Library library_;
   std::string hostFolder_;  // ends with '/'
   std::unique_ptr<WorkTree> outer_;
   std::mutex mutex_;
@@ -158,7 +155,7 @@ class LibGitIgnore final : public GitIgnore {
 }  // namespace
 
 std::unique_ptr<GitIgnore> OpenGitIgnoreAt(const std::string& hostFolder) {
-  const Library library;  // set up before the first call; the rules keep it set up after
+  SetUpLibrary();
   return std::make_unique<LibGitIgnore>(hostFolder, WorkTreeAt(hostFolder, 0));
 }
 
