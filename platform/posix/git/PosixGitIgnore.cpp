@@ -4,6 +4,7 @@
 #include <git2.h>
 #include <stdlib.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -54,8 +55,9 @@ std::optional<std::string> PathInWorkTree(git_repository* repo, const std::strin
 }
 
 // One work tree's rules as seen from one folder in it. A repository handle serves one thread
-// at a time, so each question takes a handle of a small pool (opening one more when every
-// handle is in use) and gives it back.
+// at a time, so each question takes a handle of a small pool and gives it back. Questions are
+// few (only what differs is asked about), and each handle reads the config and the ignore
+// files anew, so the pool stays small: a thread waits for a handle rather than open a third.
 class WorkTree {
  public:
   WorkTree(std::string hostFolder, std::string prefix, Repository first)
@@ -86,25 +88,39 @@ class WorkTree {
   }
 
  private:
+  static constexpr unsigned kMostHandles = 2;
+
   Repository Take() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!idle_.empty()) {
-        Repository repo = std::move(idle_.back());
-        idle_.pop_back();
-        return repo;
-      }
+    std::unique_lock<std::mutex> lock(mutex_);
+    returned_.wait(lock, [&] { return !idle_.empty() || handles_ < kMostHandles; });
+    if (!idle_.empty()) {
+      Repository repo = std::move(idle_.back());
+      idle_.pop_back();
+      return repo;
     }
-    return Open(hostFolder_, 0);
+    ++handles_;
+    lock.unlock();
+    Repository repo = Open(hostFolder_, 0);
+    if (!repo) {
+      lock.lock();
+      --handles_;
+      returned_.notify_one();
+    }
+    return repo;
   }
   void Give(Repository repo) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(std::move(repo));
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      idle_.push_back(std::move(repo));
+    }
+    returned_.notify_one();
   }
 
   std::string hostFolder_;
   std::string prefix_;
   std::mutex mutex_;
+  std::condition_variable returned_;
+  unsigned handles_ = 1;  // open, idle or in use
   std::vector<Repository> idle_;
 };
 
