@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a folder entry of a list knows of the folder of the same name in the other list: in step
-// all the way down, differing inside (and by how much), alone in its list, or not known yet.
+// all the way down, differing inside (and by how much), alone in its list, or not known yet, and
+// then why: a folder that cannot be read, links to folders that were not followed, or folders
+// deeper than the comparison goes.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@ enum class StepState : std::uint8_t {
   DiffersInside,
   OnlyHere,     // the other list has no folder of this name
   Unreadable,   // a folder below (or its namesake) cannot be read
+  LinksNotFollowed,  // all that was read is the same, but folder links below were not followed
+  TooDeep,      // all that was read is the same, but folders below lie past the depth limit
+                // (the last state: pictures are made for each up to here)
 };
 
 struct FolderStep {
@@ -28,6 +33,12 @@ struct FolderStep {
   // Unreadable: the first folder found that could not be read (drive path, ending with a
   // backslash).
   std::string Unreadable;
+  // Folder pairs below that were not read because one of the two is a symbolic link: links
+  // below the pair are not followed, so that a loop is never walked round.
+  std::uint32_t LinksNotFollowed = 0;
+  // The level below the pair (1: the pair's own subfolders) past which folders were not read
+  // for the depth limit; 0 when every folder was within it.
+  std::uint32_t TooDeepLevel = 0;
   // The entry (a folder or a file) is left out of the states by the user's exclusion; it has
   // no state of its own then.
   bool Excluded = false;

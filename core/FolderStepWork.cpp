@@ -2,29 +2,77 @@
 #include "core/FolderStepWork.h"
 
 #include <algorithm>
-#include <queue>
 #include <string_view>
 
 #include "core/NamePairs.h"
+#include "platform/MemoryUse.h"
 
 namespace tandrel {
 
-// One folder pair below a top pair: the two drive paths, ending with a backslash.
-struct FolderStepWork::Task {
+// A folder pair that has been read, with the pairs of its subfolders still to be read: the two
+// drive paths (ending with a backslash) and the subfolders' names, nothing more. A thread reads
+// the subfolders of its deepest frame first and drops a frame as soon as its last subfolder is
+// taken, so it holds one frame for each level it is down: what the work keeps is bounded by the
+// depth and the width of the folders on the way down, not by the folders seen.
+struct FolderStepWork::Frame {
+  struct Child {
+    std::uint32_t offset;  // into `names`: the upper name, then the lower name
+    std::uint32_t upperLength;
+    std::uint32_t lowerLength;
+  };
   std::uint32_t pair = 0;
-  std::uint32_t depth = 0;
+  std::uint32_t depth = 0;  // the level of the subfolders below the top pair (0: the top pair)
   std::string upper;
   std::string lower;
+  std::string names;
+  std::vector<Child> children;
+  std::size_t next = 0;  // the children before this one have been taken
+
+  std::size_t Left() const { return children.size() - next; }
+
+  void Add(std::string_view upperName, std::string_view lowerName) {
+    children.push_back(Child{static_cast<std::uint32_t>(names.size()),
+                             static_cast<std::uint32_t>(upperName.size()),
+                             static_cast<std::uint32_t>(lowerName.size())});
+    names.append(upperName).append(lowerName);
+  }
+
+  // Takes the next subfolder pair: its two drive paths.
+  void Take(std::string& upperPath, std::string& lowerPath) {
+    const Child& c = children[next++];
+    upperPath.assign(upper).append(names, c.offset, c.upperLength).push_back('\\');
+    lowerPath.assign(lower)
+        .append(names, c.offset + c.upperLength, c.lowerLength)
+        .push_back('\\');
+  }
+
+  // A frame of its own for the last half of the subfolders left, for another thread.
+  std::unique_ptr<Frame> Split() {
+    auto half = std::make_unique<Frame>();
+    half->pair = pair;
+    half->depth = depth;
+    half->upper = upper;
+    half->lower = lower;
+    const std::size_t from = next + (Left() + 1) / 2;
+    for (std::size_t k = from; k < children.size(); ++k) {
+      const Child& c = children[k];
+      half->Add(std::string_view(names).substr(c.offset, c.upperLength),
+                std::string_view(names).substr(c.offset + c.upperLength, c.lowerLength));
+    }
+    children.resize(from);
+    return half;
+  }
 };
 
 namespace {
 
-using Task = FolderStepWork::Task;
+using Frame = FolderStepWork::Frame;
 
-// The pairs at the top of the lists first; within a pair, the folders nearest its top.
-struct LaterTask {
-  bool operator()(const Task& a, const Task& b) const {
-    return a.pair != b.pair ? a.pair > b.pair : a.depth > b.depth;
+// The shared frames as a heap: the pairs at the top of the lists first, within a pair the
+// frames nearest its top (they hold the most work, so a thread that takes one is busy longest).
+struct LaterFrame {
+  bool operator()(const std::unique_ptr<Frame>& a, const std::unique_ptr<Frame>& b) const {
+    return a->pair != b->pair ? a->pair > b->pair : a->depth > b->depth;
   }
 };
 
@@ -33,20 +81,24 @@ struct Tally {
   std::atomic<std::uint32_t> pending{1};  // folder pairs queued or being read
   std::atomic<std::uint32_t> differing{0};
   std::atomic<std::uint32_t> oneSided{0};
+  std::atomic<std::uint32_t> linksNotFollowed{0};
+  std::atomic<std::uint32_t> tooDeepLevel{0};
   std::mutex mutex;
   std::string unreadable;  // the first folder that could not be read
 };
 
-// The entries of one folder as far as the comparison needs them.
+// The entries of one folder as far as the comparison needs them. An entry takes 16 bytes
+// besides its name: a folder of a million entries is read whole before it is compared.
 struct Listing {
   struct Entry {
-    std::size_t offset;
-    std::uint32_t length;
-    bool link;
-    bool unknown;
-    bool excluded;  // a folder that the patterns leave out
+    std::uint32_t offset;
+    std::uint16_t length;  // a name is at most a few hundred bytes
+    bool link : 1;
+    bool unknown : 1;
+    bool excluded : 1;  // a folder that the patterns leave out
     FileTime time;
   };
+  static_assert(sizeof(Entry) == 16);
   std::string names;
   std::vector<Entry> files;
   std::vector<Entry> folders;
@@ -66,7 +118,7 @@ struct FolderStepWork::Job {
   std::uint64_t generation = 0;
   FolderStepRequest request;
   Deliver deliver;
-  std::priority_queue<Task, std::vector<Task>, LaterTask> queue;  // under the work's mutex
+  std::vector<std::unique_ptr<Frame>> queue;  // a heap by LaterFrame, under the work's mutex
   std::unique_ptr<Tally[]> tallies;
 };
 
@@ -126,11 +178,16 @@ std::uint64_t FolderStepWork::Start(FolderStepRequest request, Deliver deliver) 
   job->deliver = std::move(deliver);
   const std::size_t pairs = job->request.Pairs.size();
   job->tallies = std::make_unique<Tally[]>(pairs);
+  job->queue.reserve(pairs);
   for (std::size_t k = 0; k < pairs; ++k) {
     const FolderPair& pair = job->request.Pairs[k];
-    job->queue.push(Task{static_cast<std::uint32_t>(k), 0,
-                         job->request.UpperFolder + pair.UpperName + '\\',
-                         job->request.LowerFolder + pair.LowerName + '\\'});
+    auto top = std::make_unique<Frame>();
+    top->pair = static_cast<std::uint32_t>(k);
+    top->upper = job->request.UpperFolder;
+    top->lower = job->request.LowerFolder;
+    top->Add(pair.UpperName, pair.LowerName);
+    job->queue.push_back(std::move(top));
+    std::push_heap(job->queue.begin(), job->queue.end(), LaterFrame{});
   }
   std::uint64_t generation;
   {
@@ -192,6 +249,8 @@ class PairReader {
       if (Cancelled()) return false;
       const std::string& name = rec.Name;
       if (name == "." || name == "..") continue;
+      // Past what an entry can point at, the folder is not read rather than read wrongly.
+      if (name.size() > UINT16_MAX || out.names.size() + name.size() > UINT32_MAX) return false;
       const bool isFolder = (rec.Attr & faDirectory) != 0;
       bool excluded = false;
       if (filter && isFolder) {
@@ -199,8 +258,9 @@ class PairReader {
         relative += name;
         excluded = filter->PatternsExclude(relative, true);
       }
-      const Listing::Entry entry{out.names.size(), static_cast<std::uint32_t>(name.size()),
-                                 rec.Link, rec.DetailsUnknown, excluded, rec.Time};
+      const Listing::Entry entry{static_cast<std::uint32_t>(out.names.size()),
+                                 static_cast<std::uint16_t>(name.size()), rec.Link,
+                                 rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
       (isFolder ? out.folders : out.files).push_back(entry);
     }
@@ -223,6 +283,8 @@ FolderStep StepOf(Tally& tally) {
   FolderStep step;
   step.Differing = tally.differing.load();
   step.OneSided = tally.oneSided.load();
+  step.LinksNotFollowed = tally.linksNotFollowed.load();
+  step.TooDeepLevel = tally.tooDeepLevel.load();
   {
     const std::lock_guard<std::mutex> lock(tally.mutex);
     step.Unreadable = tally.unreadable;
@@ -231,6 +293,10 @@ FolderStep StepOf(Tally& tally) {
     step.State = StepState::DiffersInside;  // known to differ, even where more is unknown
   else if (!step.Unreadable.empty())
     step.State = StepState::Unreadable;
+  else if (step.TooDeepLevel > 0)
+    step.State = StepState::TooDeep;
+  else if (step.LinksNotFollowed > 0)
+    step.State = StepState::LinksNotFollowed;
   else
     step.State = StepState::InStep;
   return step;
@@ -238,18 +304,19 @@ FolderStep StepOf(Tally& tally) {
 
 }  // namespace
 
-bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& children) {
-  Tally& tally = job.tallies[task.pair];
+bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
+                             const std::string& upperFolder, const std::string& lowerFolder,
+                             std::unique_ptr<Frame>& below) {
+  Tally& tally = job.tallies[pair];
   const FolderStepRequest& request = job.request;
   PairReader reader(platform_, request, generation_, job.generation);
   if (reader.Cancelled()) return false;
   Listing upper, lower;
-  const bool upperRead = reader.Read(task.upper, upper, request.UpperFolder.size());
-  const bool lowerRead = upperRead && reader.Read(task.lower, lower, request.LowerFolder.size());
+  const bool upperRead = reader.Read(upperFolder, upper, request.UpperFolder.size());
+  const bool lowerRead = upperRead && reader.Read(lowerFolder, lower, request.LowerFolder.size());
   if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
-  const std::size_t firstChild = children.size();
   if (!upperRead || !lowerRead) {
-    NoteUnreadable(tally, upperRead ? task.lower : task.upper);
+    NoteUnreadable(tally, upperRead ? lowerFolder : upperFolder);
   } else {
     // Whether an entry that would count is left out: asked only of what differs, so that the
     // rules cost nothing where the trees agree. Its path below the pair's folders, on the side
@@ -259,7 +326,7 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
     std::string relative;
     const auto excluded = [&](bool lowerSide, std::string_view name, bool folder) {
       if (!filter) return false;
-      const std::string& path = lowerSide ? task.lower : task.upper;
+      const std::string& path = lowerSide ? lowerFolder : upperFolder;
       relative.assign(path, lowerSide ? request.LowerFolder.size() : request.UpperFolder.size());
       relative.append(name);
       return filter->Excludes(relative, folder);
@@ -271,7 +338,7 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
     bool unknown = false;
     FileTime tolerance = 0;
     if (request.TimeStep && !upper.files.empty() && !lower.files.empty())
-      tolerance = std::max(request.TimeStep(task.upper), request.TimeStep(task.lower));
+      tolerance = std::max(request.TimeStep(upperFolder), request.TimeStep(lowerFolder));
     PairNamesakes(
         uf, NameOrder(uf), lf, NameOrder(lf),
         [&](std::uint32_t a, std::uint32_t b) {
@@ -288,27 +355,37 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         [&](bool right, std::uint32_t k) {
           if (!excluded(right, right ? lf[k] : uf[k], false)) ++oneSided;
         });
-    if (unknown) NoteUnreadable(tally, task.upper);
-    // Folders against folders; a pair of real folders is read in turn, a link is not
-    // followed (its namesake being there is all that counts).
+    if (unknown) NoteUnreadable(tally, upperFolder);
+    // Folders against folders; a pair of real folders is read in turn. A link is not
+    // followed, so what lies behind it is not known: the pair is counted, never taken as the
+    // same. Nor is a pair past the depth limit read. A pair that the patterns leave out is
+    // not read at all.
     const std::vector<std::string_view> ud = upper.Names(upper.folders);
     const std::vector<std::string_view> ld = lower.Names(lower.folders);
+    std::uint32_t links = 0;
+    bool tooDeep = false;
     PairNamesakes(
         ud, NameOrder(ud), ld, NameOrder(ld),
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.folders[a];
           const Listing::Entry& y = lower.folders[b];
-          if (x.excluded || y.excluded || x.link || y.link) return;
-          std::string upperPath = task.upper;
-          upperPath.append(ud[a]).push_back('\\');
-          if (task.depth + 1 > request.MaxDepth) {
-            NoteUnreadable(tally, upperPath);
+          if (x.excluded || y.excluded) return;
+          if (x.link || y.link) {
+            ++links;
             return;
           }
-          std::string lowerPath = task.lower;
-          lowerPath.append(ld[b]).push_back('\\');
-          children.push_back(
-              Task{task.pair, task.depth + 1, std::move(upperPath), std::move(lowerPath)});
+          if (depth + 1 > request.MaxDepth) {
+            tooDeep = true;
+            return;
+          }
+          if (!below) {
+            below = std::make_unique<Frame>();
+            below->pair = pair;
+            below->depth = depth + 1;
+            below->upper = upperFolder;
+            below->lower = lowerFolder;
+          }
+          below->Add(ud[a], ld[b]);
         },
         [&](bool right, std::uint32_t k) {
           const Listing::Entry& e = right ? lower.folders[k] : upper.folders[k];
@@ -316,23 +393,38 @@ bool FolderStepWork::Process(Job& job, const Task& task, std::vector<Task>& chil
         });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
+    if (links) tally.linksNotFollowed.fetch_add(links, std::memory_order_relaxed);
+    // Every pair past the limit lies at the same level, the first one below it.
+    if (tooDeep) tally.tooDeepLevel.store(depth + 1, std::memory_order_relaxed);
   }
-  const std::size_t added = children.size() - firstChild;
-  if (added) tally.pending.fetch_add(static_cast<std::uint32_t>(added), std::memory_order_acq_rel);
+  if (below)
+    tally.pending.fetch_add(static_cast<std::uint32_t>(below->children.size()),
+                            std::memory_order_acq_rel);
   if (tally.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    const FolderPair& pair = request.Pairs[task.pair];
-    job.deliver(job.generation, FolderStepResult{pair.UpperRow, pair.LowerRow, StepOf(tally)});
+    const FolderPair& top = request.Pairs[pair];
+    job.deliver(job.generation, FolderStepResult{top.UpperRow, top.LowerRow, StepOf(tally)});
   }
   return true;
 }
 
+namespace {
+
+// Whether a thread holding `own` has a frame it can hand over and still keep work: a frame
+// besides its deepest, or two subfolders left in its only one.
+bool CanShare(const std::vector<std::unique_ptr<Frame>>& own) {
+  return own.size() > 1 || (own.size() == 1 && own.front()->Left() > 1);
+}
+
+}  // namespace
+
 void FolderStepWork::Run() {
   if (options_.BackgroundPriority) platform_.LowerThreadPriority();
-  // The folders this thread found and reads itself, deepest last: threads take from the shared
-  // queue only when their own folders run out, and hand some over when another thread waits,
-  // so the lock is taken rarely however many folders there are.
-  std::vector<Task> own;
+  // The frames of this thread, deepest last: a thread takes from the shared frames only when
+  // its own run out, and hands its shallowest over when another thread waits, so the lock is
+  // taken rarely however many folders there are.
+  std::vector<std::unique_ptr<Frame>> own;
   std::shared_ptr<Job> job;
+  std::string upperPath, lowerPath;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (own.empty()) {
@@ -341,34 +433,54 @@ void FolderStepWork::Run() {
       --waiting_;
       if (stopping_) return;
       job = job_;
-      own.push_back(std::move(const_cast<Task&>(job->queue.top())));
-      job->queue.pop();
+      std::pop_heap(job->queue.begin(), job->queue.end(), LaterFrame{});
+      own.push_back(std::move(job->queue.back()));
+      job->queue.pop_back();
       ++busy_;
     }
     lock.unlock();
     bool dropped = false;
     while (!own.empty()) {
-      const Task task = std::move(own.back());
-      own.pop_back();
-      if (!Process(*job, task, own)) {
+      Frame& frame = *own.back();
+      frame.Take(upperPath, lowerPath);
+      const std::uint32_t pair = frame.pair;
+      const std::uint32_t depth = frame.depth;
+      if (frame.Left() == 0) own.pop_back();  // gone before the folders below are read
+      std::unique_ptr<Frame> below;
+      if (!Process(*job, pair, depth, upperPath, lowerPath, below)) {
         dropped = true;
         break;
       }
-      if (own.size() > 1 && waiting_.load(std::memory_order_relaxed) > 0) break;
+      if (below) own.push_back(std::move(below));
+      if (waiting_.load(std::memory_order_relaxed) > 0 && CanShare(own)) break;
     }
     lock.lock();
     if (dropped || job_ != job) own.clear();
-    if (own.size() > 1) {
-      // Another thread waits: it gets the shallower half of this thread's folders.
-      const std::size_t share = own.size() / 2;
-      for (std::size_t k = 0; k < share; ++k) job->queue.push(std::move(own[k]));
-      own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(share));
-      for (std::size_t k = 0; k < share; ++k) wake_.notify_one();
+    // Another thread waits: it gets this thread's shallowest frame (or half of it), one frame
+    // for each waiting thread that has none to take yet.
+    std::size_t handed = 0;
+    while (CanShare(own) && job->queue.size() < waiting_.load(std::memory_order_relaxed)) {
+      if (own.size() > 1) {
+        job->queue.push_back(std::move(own.front()));
+        own.erase(own.begin());
+      } else {
+        job->queue.push_back(own.front()->Split());
+      }
+      std::push_heap(job->queue.begin(), job->queue.end(), LaterFrame{});
+      ++handed;
     }
+    for (std::size_t k = 0; k < handed; ++k) wake_.notify_one();
     if (!own.empty()) continue;
     --busy_;
     job.reset();
-    if (busy_ == 0 || !job_ || job_->queue.empty()) idle_.notify_all();
+    if (busy_ == 0 && (!job_ || job_->queue.empty())) {
+      // The work has ended (or been dropped): the memory of its folders goes back to the
+      // system rather than staying with the process until the next work.
+      lock.unlock();
+      GiveBackFreeMemory();
+      lock.lock();
+    }
+    idle_.notify_all();
   }
 }
 

@@ -2,7 +2,9 @@
 // Working out, for every folder entry of the two lists, whether it is in step with its namesake
 // folder in the other list: both folder trees read side by side below each pair, on threads of
 // their own, the pairs at the top of the lists first and the folders nearest the top of each
-// pair before deeper ones. Only a few counters per pair are kept, never the trees.
+// pair before deeper ones. Only a few counters per pair are kept, never the trees: the memory
+// of the work follows the depth and the width of the folders being read, and goes back to the
+// system when the work ends.
 #pragma once
 
 #include <atomic>
@@ -96,13 +98,14 @@ class FolderStepWork {
   std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
   struct Job;
-  struct Task;
+  struct Frame;
 
  private:
   void Run();
-  // Reads one folder pair, adds up what differs and appends the pairs of subfolders to
-  // `children`; false when the work was dropped.
-  bool Process(Job& job, const Task& task, std::vector<Task>& children);
+  // Reads one folder pair of top pair `pair` at level `depth` below it, adds up what differs
+  // and gives the pairs of its subfolders to read as `below`; false when the work was dropped.
+  bool Process(Job& job, std::uint32_t pair, std::uint32_t depth, const std::string& upperFolder,
+               const std::string& lowerFolder, std::unique_ptr<Frame>& below);
   void EnsureThreads();
 
   Platform& platform_;

@@ -112,8 +112,17 @@ bool TfrmMain::ShownNormal() const {
 }
 
 void TfrmMain::FollowNormalOuter(bool exposed) {
-  if (isVisible() && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-    fullGeometry_ = geometry();
+  if (isVisible() && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    // The largest geometry of the state, not the last: the window manager may tell the window
+    // of its state once more (any change of it) before it has taken in a request for the
+    // normal state, and the normal size then comes while the window still counts as
+    // maximised. Taken as the maximised size, that would keep the normal rectangle from ever
+    // being placed.
+    const QRect now = geometry();
+    if (fullGeometry_.isNull() ||
+        (now.width() >= fullGeometry_.width() && now.height() >= fullGeometry_.height()))
+      fullGeometry_ = now;
+  }
   if (!ShownNormal()) return;
   const QMargins frame = FrameMargins();
   // Back from maximised, the window keeps its full size until the window manager has given it
@@ -159,6 +168,9 @@ void TfrmMain::WatchExposure() {
   if (watchingExposure_) return;
   watchingExposure_ = true;
   window->installEventFilter(this);
+  // A change of state alone, with no move or resize after it (the normal size came while the
+  // window still counted as maximised), is followed as well.
+  connect(window, &QWindow::windowStateChanged, this, [this] { FollowNormalOuter(); });
 }
 
 }  // namespace tandrel

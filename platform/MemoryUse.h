@@ -14,6 +14,12 @@ namespace tandrel {
 // of the process, before any thread is made. An allocator without the setting goes on as before.
 void KeepLargeBlocksInHeap();
 
+// Gives the free memory of the heap back to the system, whole pages in the middle of it as well
+// as at its end, in every thread's part of it. The large-block setting above keeps freed blocks
+// in the heap; after a large piece of work ends, what it freed is not needed soon. Takes a
+// moment for a large heap: call when the work is done, not in it.
+void GiveBackFreeMemory();
+
 // Asks for huge pages for the whole huge pages inside [data, data + bytes): one fault then makes
 // a whole huge page ready instead of one fault for every small page. Call before the memory is
 // first written; memory already written keeps its pages. Does nothing where the system has no

@@ -71,7 +71,7 @@ ListItemsModel::ListItemsModel(Platform& platform, ListItems& items,
         new SizeChoiceEngine(smallImages.Icon(n), largeImages.Icon(n), smallImages.ImageSize()));
   }
   const QIcon folder = markIcons_.empty() ? QIcon() : markIcons_[cmNone];
-  for (int state = 0; state <= static_cast<int>(StepState::Unreadable); ++state)
+  for (int state = 0; state <= static_cast<int>(StepState::TooDeep); ++state)
     stepIcons_.push_back(StepIcon(folder, static_cast<StepState>(state)));
   selection_ = new QItemSelectionModel(this, this);
   connect(selection_, &QItemSelectionModel::selectionChanged, this,

@@ -79,6 +79,27 @@ void DrawStepSign(QPainter& painter, StepState state, const QRectF& box) {
       painter.drawPoint(QPointF(8, 11.75));
       break;
     }
+    case StepState::LinksNotFollowed: {
+      // Two links of a chain, on amber: not known, as the links were not followed.
+      Disc(painter, QColor(0xC8, 0x7F, 0x0A));
+      painter.setPen(Stroke(Qt::white, 1.5));
+      painter.setBrush(Qt::NoBrush);
+      painter.translate(8, 8);
+      painter.rotate(-45);
+      painter.drawRoundedRect(QRectF(-5.25, -1.75, 6.0, 3.5), 1.75, 1.75);
+      painter.drawRoundedRect(QRectF(-0.75, -1.75, 6.0, 3.5), 1.75, 1.75);
+      break;
+    }
+    case StepState::TooDeep: {
+      // An arrow down onto a floor, on amber: not known, as the folders lie too deep.
+      Disc(painter, QColor(0xC8, 0x7F, 0x0A));
+      painter.setPen(mark);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawLine(QPointF(8, 4.0), QPointF(8, 9.5));
+      painter.drawPolyline(QPolygonF{{5.5, 7.25}, {8, 9.75}, {10.5, 7.25}});
+      painter.drawLine(QPointF(5.0, 12.0), QPointF(11.0, 12.0));
+      break;
+    }
     case StepState::None: break;
   }
   painter.restore();

@@ -14,7 +14,8 @@ namespace tandrel {
 
 // Draws the sign of `state` into the square `box`: a check on green (in step), an exclamation
 // mark on red (differs inside), a plus on blue (only here), three dots on grey (being read), a
-// question mark on grey (cannot be read). Nothing for StepState::None.
+// question mark on grey (cannot be read), a chain on amber (links not followed), an arrow down
+// on amber (too deep). Nothing for StepState::None.
 void DrawStepSign(QPainter& painter, StepState state, const QRectF& box);
 
 // `picture` with the sign of `state` over its lower right part, at every size and ratio.

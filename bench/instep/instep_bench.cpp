@@ -13,7 +13,8 @@
 //
 // Both print one line per top-level pair (name, state, files that differ, entries on one side
 // only) on standard output, so the two can be checked against each other, and on standard
-// error the time from the start to the last state and the peak memory of the process.
+// error the time from the start to the last state, the peak memory of the process and the
+// memory it still holds once the work has ended.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -56,6 +57,8 @@ const char* StateName(tandrel::StepState state) {
     case tandrel::StepState::DiffersInside: return "differs";
     case tandrel::StepState::OnlyHere: return "only-here";
     case tandrel::StepState::Unreadable: return "unreadable";
+    case tandrel::StepState::LinksNotFollowed: return "links-not-followed";
+    case tandrel::StepState::TooDeep: return "too-deep";
     default: return "none";
   }
 }
@@ -64,6 +67,16 @@ long PeakKilobytes() {
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// The memory the process holds now (resident), -1 where the system does not tell.
+long ResidentKilobytes() {
+  long size = 0, resident = -1;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
+    std::fclose(statm);
+  }
+  return resident < 0 ? -1 : resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 struct Summary {
@@ -76,7 +89,8 @@ void Report(const std::map<std::string, Summary>& pairs, Clock::time_point start
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   for (const auto& [name, s] : pairs)
     std::printf("%s\t%s\t%u\t%u\n", name.c_str(), s.state.c_str(), s.differing, s.oneSided);
-  std::fprintf(stderr, "last state after %.1f ms, peak memory %ld KiB\n", ms, PeakKilobytes());
+  std::fprintf(stderr, "last state after %.1f ms, peak memory %ld KiB, after the work %ld KiB\n",
+               ms, PeakKilobytes(), ResidentKilobytes());
 }
 
 int Steps(const char* upperArg, const char* lowerArg, unsigned threads, bool background,

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""bench/instep/make_trees.py DIR [FILES] [FOLDERS] [CHANGES]
+"""bench/instep/make_trees.py DIR [FILES] [FOLDERS] [CHANGES] [SHAPE]
 
 Makes DIR/upper and DIR/lower: the same tree of FILES files (100000) in FOLDERS folders (10000),
 each folder hung below a folder chosen at random among those made before it (so the depths
 vary, about ten folders at the top), then CHANGES (300) changes at random places in the lower
-tree: a third of the files given another time, a third removed, a third added."""
+tree: a third of the files given another time, a third removed, a third added. With SHAPE
+"flat" every folder is hung at the top instead."""
 import os
 import random
 import sys
@@ -15,10 +16,11 @@ def main():
     files = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
     folders = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
     changes = int(sys.argv[4]) if len(sys.argv) > 4 else 300
+    flat = len(sys.argv) > 5 and sys.argv[5] == "flat"
     rng = random.Random(25)
     paths = [""]
     for i in range(1, folders + 1):
-        parent = rng.choice(paths)
+        parent = "" if flat else rng.choice(paths)
         paths.append(os.path.join(parent, "d%05d" % i))
     stamp = 1_600_000_000
     placed = []

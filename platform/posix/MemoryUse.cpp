@@ -17,6 +17,8 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
 void KeepLargeBlocksInHeap() { (void)::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock); }
 
+void GiveBackFreeMemory() { (void)::malloc_trim(0); }
+
 void AdviseHugePages(const void* data, std::size_t bytes) {
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);

@@ -28,8 +28,9 @@ class CopyFailureLog;
 
 // One drive of the table: its letter (upper case), the host folder it stands for (absolute,
 // without a trailing slash except for "/") and its DRIVE_* type. A drive that is a volume of
-// its own also carries the volume's identity and the device it was mounted from; a drive
-// without an identity (C:, the tables of tests) is any folder at its place.
+// its own also carries the volume's identity, the device it was mounted from and the kernel's
+// unique id of its mount (0 where the kernel gives none); a drive without an identity (C:, the
+// tables of tests) is any folder at its place.
 struct DriveEntry {
   DriveEntry() = default;
   DriveEntry(char letter, std::string hostFolder, unsigned type = DRIVE_FIXED)
@@ -40,6 +41,7 @@ struct DriveEntry {
   std::string Identity;
   unsigned Major = 0;
   unsigned Minor = 0;
+  std::uint64_t UniqueMountId = 0;
   bool operator==(const DriveEntry&) const = default;
 };
 
@@ -51,6 +53,7 @@ struct MountInfoLine {
   std::string MountPoint;  // octal escapes decoded
   std::string FsType;
   std::string Source;      // the device or share ("/dev/sdb1", "server:/x"), escapes decoded
+  unsigned MountId = 0;    // the mount's number in the table (another mount may get it later)
   bool operator==(const MountInfoLine&) const = default;
 };
 
@@ -62,21 +65,29 @@ std::vector<MountInfoLine> ReadMountTable();
 // Tells whether the block device major:minor sits on a removable disk.
 using RemovableQuery = std::function<bool(unsigned major, unsigned minor)>;
 
-// The identity of a mounted volume (see VolumeIdentity.h).
+// The identity of a mounted volume (see VolumeIdentity.h); also a key that names one mount.
 using IdentityQuery = std::function<std::string(const MountInfoLine& mount)>;
 // The letters of the volumes with these identities, in order ('\0' for none).
 using LetterQuery = std::function<std::vector<char>(const std::vector<std::string>& identities)>;
 
 // The drive table of a mount table: C: is "/", then every mount whose mount point is a folder
 // directly in /mnt or /media, or in /media/<user> or /run/media/<user> (the last mount on a
-// folder), each with the letter `lettersFor` gives its identity, in letter order. Without
-// `identityOf` a volume is known by its mount point; without `lettersFor` the volumes take
-// the letters from D: to Z: in mount-table order.
+// folder), each with the letter `lettersFor` gives its identity, in letter order. Identities
+// that the volumes show one another are settled as SettleIdentities says, a volume known by
+// its mount alone by `mountKeyOf`. Without `identityOf` a volume is known by its mount point;
+// without `lettersFor` the volumes take the letters from D: to Z: in mount-table order.
 std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
                                              const std::string& userName,
                                              const RemovableQuery& isRemovable,
                                              const IdentityQuery& identityOf = {},
-                                             const LetterQuery& lettersFor = {});
+                                             const LetterQuery& lettersFor = {},
+                                             const IdentityQuery& mountKeyOf = {});
+
+// The identity that the volume mounted at the drive folder `folder` has in the mount table
+// `mounts`, among the other drives' volumes, as the system's drive table gives it; empty when
+// no drive's volume is mounted there.
+std::string SystemVolumeIdentityAt(const std::vector<MountInfoLine>& mounts,
+                                   const std::string& folder);
 
 // The drive type of a file system type ("tmpfs", "nfs4", ...), before the removable check:
 // DRIVE_RAMDISK, DRIVE_CDROM, DRIVE_REMOTE or DRIVE_FIXED.
@@ -211,9 +222,9 @@ class PosixPlatform : public Platform {
   const DriveEntry* FindDrive(char letter) const;
   // The drive of a drive path when that drive is a volume of its own.
   const DriveEntry* VolumeDriveOf(const std::string& drivePath) const;
-  // Whether the folder open at `dirFd` is on the volume of the drive of `drivePath`: the
-  // drive's volume (by its identity) is still mounted at the drive's folder, and the folder is
-  // on it (or on a volume mounted inside it). Any folder is, on a drive that is no volume of its own.
+  // Whether the folder (or file) open at `dirFd` is on the volume of the drive of `drivePath`:
+  // the drive's volume (by its identity) is still mounted at the drive's folder, and the folder
+  // is on it (or on a volume mounted inside it). Any folder is, on a drive that is no volume of its own.
   bool DirectoryOnDriveVolume(const std::string& drivePath, int dirFd) const;
   // Whether the drive's folder is still the root of the device its volume was mounted from.
   bool DriveRootInPlace(const DriveEntry& drive) const;

@@ -11,84 +11,14 @@
 
 #include "core/FileList.h"
 #include "core/Marking.h"
-#include "tests/platform/PosixTestSupport.h"
+#include "tests/core/FolderPairTrees.h"
 
 namespace tandrel {
 namespace {
 
-using posixtest::TempFolder;
+using namespace steptest;
 
-constexpr std::int64_t kBase = 1'000'000'000;  // seconds since 1970
-
-struct Node {
-  enum Kind { File, Folder, Link } kind = File;
-  std::string path;            // below the pair's folder, with '/'
-  std::int64_t seconds = kBase;
-  long nanoseconds = 0;
-  std::string target;          // for a link
-};
-
-Node F(std::string path, std::int64_t seconds = kBase, long nanoseconds = 0) {
-  return Node{Node::File, std::move(path), seconds, nanoseconds, {}};
-}
-Node D(std::string path) { return Node{Node::Folder, std::move(path), kBase, 0, {}}; }
-Node L(std::string path, std::string target) {
-  return Node{Node::Link, std::move(path), kBase, 0, std::move(target)};
-}
-
-void Build(const std::string& root, const std::vector<Node>& nodes) {
-  ::mkdir(root.c_str(), 0755);
-  for (const Node& n : nodes) {
-    const std::string path = root + "/" + n.path;
-    // Parents first, as a path names them.
-    for (std::size_t slash = path.find('/', root.size() + 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-      ::mkdir(path.substr(0, slash).c_str(), 0755);
-    switch (n.kind) {
-      case Node::File: {
-        posixtest::WriteBytes(path, "x");
-        const struct timespec times[2] = {{n.seconds, n.nanoseconds}, {n.seconds, n.nanoseconds}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-        break;
-      }
-      case Node::Folder: ::mkdir(path.c_str(), 0755); break;
-      case Node::Link: ASSERT_EQ(::symlink(n.target.c_str(), path.c_str()), 0); break;
-    }
-  }
-}
-
-// The pair of folders u\T\ and l\T\ on drive C:, and the work over them.
-class FolderStepWorkTest : public posixtest::PosixPlatformTest {
- protected:
-  void Make(const std::vector<Node>& upper, const std::vector<Node>& lower) {
-    ::mkdir(Host("u").c_str(), 0755);
-    ::mkdir(Host("l").c_str(), 0755);
-    Build(Host("u/T"), upper);
-    Build(Host("l/T"), lower);
-  }
-
-  FolderStepRequest Request(std::uint32_t attributes = faAnyFile) const {
-    FolderStepRequest request;
-    request.UpperFolder = "C:\\u\\";
-    request.LowerFolder = "C:\\l\\";
-    request.Pairs = {FolderPair{0, 0, "T", "T"}};
-    request.Attributes = attributes;
-    return request;
-  }
-
-  FolderStep Run(FolderStepRequest request, FolderStepWork::Options options = {}) {
-    FolderStepWork work(platform_, options);
-    std::mutex mutex;
-    std::vector<FolderStepResult> results;
-    work.Start(std::move(request), [&](std::uint64_t, const FolderStepResult& r) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      results.push_back(r);
-    });
-    work.Wait();
-    EXPECT_EQ(results.size(), 1u);
-    return results.empty() ? FolderStep{} : results.front().Step;
-  }
-};
+class FolderStepWorkTest : public FolderPairTest {};
 
 struct Case {
   const char* name;
@@ -129,7 +59,7 @@ TEST_F(FolderStepWorkTest, StatesOfRealFolderPairs) {
       {"two names of one case-folded form against one", {F("a"), F("A")}, {F("a")}, faAnyFile,
        StepState::DiffersInside, 0, 1},
       {"a link loop is not followed", {D("s"), L("s/up", ".."), F("s/f")},
-       {D("s"), L("s/up", ".."), F("s/f")}, faAnyFile, StepState::InStep, 0, 0},
+       {D("s"), L("s/up", ".."), F("s/f")}, faAnyFile, StepState::LinksNotFollowed, 0, 0},
       {"a link to a folder on one side only", {D("s"), L("s/up", "..")}, {D("s")}, faAnyFile,
        StepState::DiffersInside, 0, 1},
       {"differences add up over the tree", {F("1", kBase), D("d"), F("d/2", kBase), F("d/3")},

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/FolderStepWork.h"
 #include "forms/Startup.h"
@@ -61,6 +62,7 @@ bool ShowsColourAt(TListView* list, const std::string& name, QRgb colour) {
 const QRgb kGreenSign = qRgb(0x2E, 0x9E, 0x44);
 const QRgb kRedSign = qRgb(0xD9, 0x41, 0x2B);
 const QRgb kBlueSign = qRgb(0x2F, 0x6F, 0xD0);
+const QRgb kAmberSign = qRgb(0xC8, 0x7F, 0x0A);
 
 }  // namespace
 
@@ -72,6 +74,7 @@ class FolderStepsTest : public QObject {
   void cleanup();
   void eachFolderShowsItsStateInEveryViewStyle();
   void aNewFillDropsTheWorkAndStartsItAgain();
+  void foldersNotReadBelowAreNotCalledInStep();
   void ctrlDoubleClickAndCtrlEnterOpenBothPanes();
   void ctrlBackspaceGoesUpInBothPanes();
   void withoutANamesakeOnlyThisPaneDescends();
@@ -166,6 +169,41 @@ void FolderStepsTest::aNewFillDropsTheWorkAndStartsItAgain() {
   QCOMPARE(StateOf(w.ListView1, "differs"), StepState::None);
   QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::InStep);
   QVERIFY(w.FolderStepGeneration() > before);
+}
+
+void FolderStepsTest::foldersNotReadBelowAreNotCalledInStep() {
+  // lk/data is a link to a folder on each side; the files behind the links differ. Links below
+  // a pair are not followed, so the pair is not known, never in step.
+  QDir root(root_);
+  for (const char* path : {"up/lk", "low/lk", "behind-up", "behind-low"})
+    QVERIFY(root.mkpath(QString::fromLatin1(path)));
+  QVERIFY(WriteFile(root_ + "/behind-up/f.txt", 1'580'000'000));   // 2020
+  QVERIFY(WriteFile(root_ + "/behind-low/f.txt", 1'705'000'000));  // 2024
+  QCOMPARE(::symlink("../../behind-up", QFile::encodeName(root_ + "/up/lk/data").constData()), 0);
+  QCOMPARE(::symlink("../../behind-low", QFile::encodeName(root_ + "/low/lk/data").constData()),
+           0);
+  // And deep: readable folders one level past the depth limit on each side.
+  QString chain;
+  for (unsigned level = 0; level <= FolderStepRequest{}.MaxDepth; ++level)
+    chain += QStringLiteral("/d");
+  QVERIFY(root.mkpath(QStringLiteral("up/deep") + chain));
+  QVERIFY(root.mkpath(QStringLiteral("low/deep") + chain));
+  StartOnRealFolders();
+  TfrmMain& w = *windows_->main;
+  QTRY_COMPARE(StateOf(w.ListView1, "lk"), StepState::LinksNotFollowed);
+  QCOMPARE(StateOf(w.ListView2, "lk"), StepState::LinksNotFollowed);
+  QCOMPARE(DescriptionOf(w.ListView1, "lk"),
+           QStringLiteral("ﾌｧｲﾙ ﾌｫﾙﾀﾞ，相手ディレクトリと同じかまだ分からないフォルダ"
+                          "（たどっていないリンク1）"));
+  QTRY_COMPARE(StateOf(w.ListView2, "deep"), StepState::TooDeep);
+  QCOMPARE(DescriptionOf(w.ListView2, "deep"),
+           QStringLiteral("ﾌｧｲﾙ ﾌｫﾙﾀﾞ，相手ディレクトリと比べるには深すぎるフォルダ"
+                          "（65階層目から先）"));
+  w.M_V_Detail1->trigger();
+  QTest::qWait(20);
+  SaveScreenshot(&w, QStringLiteral("folder-steps-links-not-followed"));
+  QVERIFY(ShowsColourAt(w.ListView1, "lk", kAmberSign));
+  QVERIFY(!ShowsColourAt(w.ListView1, "lk", kGreenSign));
 }
 
 void FolderStepsTest::ctrlDoubleClickAndCtrlEnterOpenBothPanes() {

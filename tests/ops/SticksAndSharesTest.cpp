@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -210,6 +211,52 @@ TEST(SticksAndSharesTest, AFullOrReadOnlyDriveSaysSo) {
   EXPECT_EQ(panes.Run(CopyCommand::CopyTo, "new.txt"),
             (Shown{{std::string(kCopyFailedMessage) + "\nコピー先のドライブは読み出し専用です．",
                     MB_OK}}));
+}
+
+// fusefat refuses a write onto a full stick with "operation not permitted": the room is looked
+// at before the copy begins, and again when a write fails, so the user is told the room
+// needed and free. A source whose holes pass the first look (it needs little room on the
+// source) runs out while written (FAT keeps no holes).
+TEST(SticksAndSharesTest, AFullFatStickThroughFusefatSaysHowMuchRoomIsNeeded) {
+  TempFolder home;
+  ::mkdir((home / "home").c_str(), 0755);
+  MAKE_VOLUME(volume, Kind::Fat, home / "stick", ScratchVolume::Options{"", "", 2, false});
+  const std::string old(600 * 1024, 'o');
+  WriteBytes(volume->MountPoint() + "/big.bin", old);
+  WriteBytes(volume->MountPoint() + "/holes.bin", old);
+  {
+    // About 300 KB are left free.
+    struct statvfs room;
+    ASSERT_EQ(::statvfs(volume->MountPoint().c_str(), &room), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    ASSERT_GT(free, 400u * 1024);
+    WriteBytes(volume->MountPoint() + "/filler.bin", std::string(free - 300 * 1024, 'f'));
+  }
+  SetTimes(volume->MountPoint() + "/big.bin", 1700000000, 0);
+  SetTimes(volume->MountPoint() + "/holes.bin", 1700000000, 0);
+  WriteBytes(home / "home/big.bin", std::string(old.size(), 'n'));
+  {
+    // 600 KB with only its first 4 KB written.
+    WriteBytes(home / "home/holes.bin", std::string(4096, 'h'));
+    ASSERT_EQ(::truncate((home / "home/holes.bin").c_str(), 600 * 1024), 0);
+  }
+  SetTimes(home / "home/big.bin", 1700000100, 0);
+  SetTimes(home / "home/holes.bin", 1700000100, 0);
+  StickPanes panes(home / "home", volume->MountPoint());
+  for (const std::string name : {"big.bin", "holes.bin"}) {
+    panes.Refill();
+    const Shown shown = panes.Run(CopyCommand::CopyTo, name);
+    ASSERT_EQ(shown.size(), 1u) << name;
+    EXPECT_EQ(shown[0].text.rfind(std::string(kCopyFailedMessage) +
+                                      "\nコピー先のドライブの空きが足りません．コピーには 600 KB "
+                                      "要りますが，空きは ",
+                                  0),
+              0u)
+        << name << ": " << shown[0].text;
+    EXPECT_EQ(ReadBytes(volume->MountPoint() + "/" + name), old) << name;
+    EXPECT_EQ(SortedNames(volume->MountPoint()), (Names{"big.bin", "filler.bin", "holes.bin"}))
+        << name;
+  }
 }
 
 TEST(SticksAndSharesTest, AKilledCopyLeavesNothingWhereUnnamedFilesExist) {

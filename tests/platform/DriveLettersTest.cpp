@@ -5,7 +5,6 @@
 
 #include "PosixTestSupport.h"
 #include "platform/posix/volumes/DriveLetters.h"
-#include "platform/posix/volumes/VolumeIdentity.h"
 
 namespace tandrel {
 namespace {
@@ -48,6 +47,12 @@ TEST(DriveLetters, WhenEveryLetterIsHeldTheOneSeenLongestAgoIsGivenAgain) {
   const auto letters = AssignLetters(present, none, 1);
   EXPECT_EQ(letters[22], 'Z');
   EXPECT_EQ(letters[23], '\0');
+  // A volume known by a mount that is gone for good gives its letter up before any other.
+  remembered[3].Identity = "this mount boot b1 mount 77";
+  remembered[3].LastSeen = 65;
+  const char gone = remembered[3].Letter;
+  EXPECT_EQ(AssignLetters({"new 3"}, remembered, 80), std::vector<char>{gone});
+  EXPECT_EQ(remembered.size(), 23u);
   // A volume named twice is given one letter.
   std::vector<RememberedLetter> fresh;
   EXPECT_EQ(Letters(AssignLetters({"a", "a", "b"}, fresh, 1)), "D-E");
@@ -98,28 +103,6 @@ TEST(DriveLetters, TheFileRemembersAcrossRuns) {
   // A file that is not ours counts as empty and is replaced by one that is.
   posixtest::WriteBytes(path, "garbage");
   EXPECT_EQ(Letters(AssignLettersInFile(path, {"uuid B"}, 40)), "D");
-}
-
-TEST(DriveLetters, IdentitiesOfVolumes) {
-  const auto tags = [](const std::string& device) {
-    if (device == "/dev/sdb1") return BlockTags{"1234-ABCD", "STICK", 1000};
-    if (device == "/dev/sdc1") return BlockTags{"", "NOUUID", 2048};
-    return BlockTags{};
-  };
-  struct Case {
-    MountInfoLine mount;
-    const char* identity;
-  } cases[] = {
-      {{8, 17, "/", "/media/a/STICK", "vfat", "/dev/sdb1"}, "uuid 1234-ABCD"},
-      {{8, 17, "/sub", "/mnt/part", "vfat", "/dev/sdb1"}, "uuid 1234-ABCD folder /sub"},
-      {{8, 33, "/", "/mnt/c", "ext2", "/dev/sdc1"}, "label NOUUID size 2048"},
-      {{0, 50, "/", "/mnt/net", "fuse.sshfs", "me@host:/x"}, "source fuse.sshfs me@host:/x"},
-      {{0, 51, "/", "/mnt/share", "cifs", "//srv/share"}, "source cifs //srv/share"},
-      {{0, 52, "/", "/mnt/img", "fuse", "/tmp/a.img"}, "source fuse /tmp/a.img"},
-      {{8, 49, "/", "/mnt/d", "ext4", "/dev/sdd1"}, "mount point /mnt/d"},
-      {{0, 40, "/", "/mnt/ram", "tmpfs", "tmpfs"}, "mount point /mnt/ram"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(VolumeIdentity(c.mount, tags), c.identity) << c.identity;
 }
 
 }  // namespace

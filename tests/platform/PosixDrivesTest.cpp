@@ -105,6 +105,7 @@ TEST(PosixDrives, MountInfoLinesAreRead) {
   const auto mounts = ParseMountInfo(text);
   ASSERT_EQ(mounts.size(), 5u);
   EXPECT_EQ(mounts[0].MountPoint, "/proc");
+  EXPECT_EQ(mounts[2].MountId, 81u);
   EXPECT_EQ(mounts[1].FsType, "ext4");
   EXPECT_EQ(mounts[1].Major, 8u);
   EXPECT_EQ(mounts[1].Minor, 1u);

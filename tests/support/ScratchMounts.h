@@ -10,6 +10,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -127,6 +128,32 @@ inline void MakeFolders(const std::string& path) {
   }
 }
 
+// Waits (at most `seconds`) until no process of this machine holds the file `path` open.
+inline void WaitUntilNobodyHolds(const std::string& path, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const auto held = [&path] {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (const struct dirent* process = ::readdir(proc)) {
+      if (found || process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+      const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+      DIR* dir = ::opendir(fds.c_str());
+      if (!dir) continue;
+      while (const struct dirent* fd = ::readdir(dir)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) found = true;
+      }
+      ::closedir(dir);
+    }
+    ::closedir(proc);
+    return found;
+  };
+  while (!path.empty() && held() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Waits until `path` is (or, with want false, is no longer) a mount point.
 inline bool WaitForMountPoint(const std::string& path, bool want, int seconds = 20) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -226,6 +253,9 @@ class ScratchVolume {
       return false;
     WaitForMountPoint(mountPoint_, false);
     mounted_ = false;
+    // A FUSE driver ends a moment after its volume is unmounted; the volume is out only when
+    // no driver reads it any more.
+    if (kind_ != Kind::Ext4 && kind_ != Kind::Tmpfs) WaitUntilNobodyHolds(device_);
     Detach();
     return true;
   }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "platform/posix/files/CopyFailureLog.h"
 #include "platform/posix/volumes/FileSystemKind.h"
 #include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/FreeRoom.h"
 #include "platform/posix/files/FreshDetails.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/files/WindowsAttributes.h"
@@ -447,6 +447,11 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     ::close(in);
     return nullptr;
   }
+  // Nor is a file taken from a volume that has taken the place of the one its letter names.
+  if (!DirectoryOnDriveVolume(source, in)) {
+    ::close(in);
+    return fail(CopyFailure{CopyFailureCause::DriveGone});
+  }
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder that is no longer on the volume its letter names (the volume has gone and left its
   // mount point, or another took its place) is reported like a drive that is gone.
@@ -482,12 +487,17 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
     return nullptr;
   }
 
-  // Free room before the copy, for the message when it runs out (a file system that cannot
-  // tell reports no blocks at all).
-  std::uint64_t available = 0;
-  struct statvfs room;
-  if (::fstatvfs(dirFd, &room) == 0 && room.f_blocks > 0)
-    available = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+  // Free room before the copy (a file system that cannot tell reports no blocks at all). A copy
+  // that surely does not fit is not begun: some drivers tell a full drive by another error
+  // (fusefat: "operation not permitted"), and the user is told the room needed and free.
+  const std::optional<std::uint64_t> room = posix::FreeRoom(dirFd);
+  const std::uint64_t available = room.value_or(0);
+  if (room && posix::LeastRoomFor(st, dirFd) > available) {
+    ::close(dirFd);
+    ::close(in);
+    return fail(CopyFailure{CopyFailureCause::NoSpace, static_cast<std::uint64_t>(st.st_size),
+                            available});
+  }
 
   std::string tempName;
   int out = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -521,6 +531,10 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   if (!ok && contents.Error() != 0) {
     failure.cause = posix::CauseOfError(contents.Error(),
                                         contents.ReadFailed() ? sourceFolder : folder, false);
+    // A write refused for another reason on a drive that has filled up meanwhile.
+    if (!contents.ReadFailed() && failure.cause != CopyFailureCause::NoSpace && room &&
+        posix::RanOutOfRoom(dirFd, *room, static_cast<std::uint64_t>(st.st_size)))
+      failure.cause = CopyFailureCause::NoSpace;
     if (failure.cause == CopyFailureCause::NoSpace) {
       failure.needed = static_cast<std::uint64_t>(st.st_size);
       failure.available = available;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/volumes/DriveLetters.h"
+#include "platform/posix/volumes/VolumeIdentity.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -91,14 +92,20 @@ std::vector<char> AssignLetters(const std::vector<std::string>& present,
       if (!held) free = c;
     }
     if (!free) {
-      // Every letter is held: the absent volume seen longest ago gives its letter up.
+      // Every letter is held: the absent volume seen longest ago gives its letter up; first
+      // those known by one mount alone, which cannot come back.
       std::size_t oldest = remembered.size();
+      const auto before = [&](std::size_t a, std::size_t b) {
+        const bool aGoneForGood = IsOneMountIdentity(remembered[a].Identity);
+        const bool bGoneForGood = IsOneMountIdentity(remembered[b].Identity);
+        if (aGoneForGood != bGoneForGood) return aGoneForGood;
+        if (remembered[a].LastSeen != remembered[b].LastSeen)
+          return remembered[a].LastSeen < remembered[b].LastSeen;
+        return remembered[a].Letter < remembered[b].Letter;
+      };
       for (std::size_t r = 0; r < remembered.size(); ++r) {
         if (isPresent[r]) continue;
-        if (oldest == remembered.size() || remembered[r].LastSeen < remembered[oldest].LastSeen ||
-            (remembered[r].LastSeen == remembered[oldest].LastSeen &&
-             remembered[r].Letter < remembered[oldest].Letter))
-          oldest = r;
+        if (oldest == remembered.size() || before(r, oldest)) oldest = r;
       }
       if (oldest == remembered.size()) continue;  // all 23 letters are on present volumes
       free = remembered[oldest].Letter;

@@ -25,7 +25,8 @@ inline constexpr char kLastVolumeLetter = 'Z';
 
 // Gives each present volume (identities in mount-table order) its letter: a remembered volume
 // keeps its own; a new one takes the first letter that no remembered volume holds, and when
-// every letter is held, the letter of the absent volume seen longest ago, which is forgotten.
+// every letter is held, the letter of an absent volume, which is forgotten: one known by a mount
+// that is gone for good (see VolumeIdentity.h) before any other, else the one seen longest ago.
 // A volume whose identity is already present earlier in the list, or for which no letter is
 // left, gets '\0'. `remembered` gains the new volumes, and the present ones are seen at `now`.
 std::vector<char> AssignLetters(const std::vector<std::string>& present,

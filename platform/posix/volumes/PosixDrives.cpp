@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/posix/volumes/DriveLetters.h"
+#include "platform/posix/volumes/MountKey.h"
 #include "platform/posix/volumes/MountOfPath.h"
 #include "platform/posix/files/FileUtil.h"
 #include "platform/posix/PosixPlatform.h"
@@ -105,6 +106,8 @@ std::vector<MountInfoLine> ParseMountInfo(const std::string& text) {
     MountInfoLine mount;
     const std::string device(fields[2]);
     if (std::sscanf(device.c_str(), "%u:%u", &mount.Major, &mount.Minor) != 2) continue;
+    const std::string id(fields[0]);
+    if (std::sscanf(id.c_str(), "%u", &mount.MountId) != 1) continue;
     mount.Root = DecodeOctalEscapes(fields[3]);
     mount.MountPoint = DecodeOctalEscapes(fields[4]);
     mount.FsType = std::string(fields[separator + 1]);
@@ -126,35 +129,53 @@ unsigned DriveTypeOfFsType(const std::string& fsType) {
   return DRIVE_FIXED;
 }
 
-std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
-                                             const std::string& userName,
-                                             const RemovableQuery& isRemovable,
-                                             const IdentityQuery& identityOf,
-                                             const LetterQuery& lettersFor) {
-  // The volumes in mount-table order; a later mount on the same folder hides the earlier one
-  // and takes its place.
+namespace {
+
+// The volumes of the drive folders in mount-table order, each with its settled identity; a
+// later mount on the same folder hides the earlier one and takes its place.
+std::vector<DriveEntry> DriveVolumes(const std::vector<MountInfoLine>& mounts,
+                                     const std::string& userName,
+                                     const RemovableQuery& isRemovable,
+                                     const IdentityQuery& identityOf,
+                                     const IdentityQuery& mountKeyOf) {
   std::vector<DriveEntry> volumes;
+  std::vector<MountInfoLine> volumeMounts;
   for (const auto& mount : mounts) {
     if (!IsDriveMountPoint(mount.MountPoint, userName)) continue;
     DriveEntry volume{'\0', mount.MountPoint, DriveTypeOfMount(mount, isRemovable)};
-    volume.Identity = identityOf ? identityOf(mount) : "mount point " + mount.MountPoint;
     volume.Major = mount.Major;
     volume.Minor = mount.Minor;
     const auto same = std::find_if(volumes.begin(), volumes.end(), [&](const DriveEntry& v) {
       return v.HostFolder == mount.MountPoint;
     });
-    if (same != volumes.end())
+    if (same != volumes.end()) {
+      volumeMounts[static_cast<std::size_t>(same - volumes.begin())] = mount;
       *same = std::move(volume);
-    else
+    } else {
       volumes.push_back(std::move(volume));
+      volumeMounts.push_back(mount);
+    }
   }
-  // One volume mounted at two folders is two drives: the second is known by its folder too.
   std::vector<std::string> identities;
-  for (auto& volume : volumes) {
-    if (std::find(identities.begin(), identities.end(), volume.Identity) != identities.end())
-      volume.Identity += " at " + volume.HostFolder;
-    identities.push_back(volume.Identity);
-  }
+  for (const auto& mount : volumeMounts)
+    identities.push_back(identityOf ? identityOf(mount) : "mount point " + mount.MountPoint);
+  identities = SettleIdentities(volumeMounts, std::move(identities), mountKeyOf);
+  for (std::size_t i = 0; i < volumes.size(); ++i) volumes[i].Identity = identities[i];
+  return volumes;
+}
+
+}  // namespace
+
+std::vector<DriveEntry> DriveTableFromMounts(const std::vector<MountInfoLine>& mounts,
+                                             const std::string& userName,
+                                             const RemovableQuery& isRemovable,
+                                             const IdentityQuery& identityOf,
+                                             const LetterQuery& lettersFor,
+                                             const IdentityQuery& mountKeyOf) {
+  std::vector<DriveEntry> volumes =
+      DriveVolumes(mounts, userName, isRemovable, identityOf, mountKeyOf);
+  std::vector<std::string> identities;
+  for (const auto& volume : volumes) identities.push_back(volume.Identity);
   std::vector<char> letters;
   if (lettersFor) {
     letters = lettersFor(identities);
@@ -191,7 +212,9 @@ bool SysfsBlockDeviceIsRemovable(unsigned major, unsigned minor, const std::stri
 }
 
 std::vector<MountInfoLine> ReadMountTable() {
-  return ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+  std::vector<MountInfoLine> mounts = ParseMountInfo(ReadSmallFile("/proc/self/mountinfo"));
+  ForgetMountsGone(mounts);
+  return mounts;
 }
 
 std::vector<DriveEntry> SystemDriveTable() {
@@ -203,8 +226,20 @@ std::vector<DriveEntry> SystemDriveTable() {
     return AssignLettersInFile(DriveLettersFilePath(UserConfigHome()), identities,
                                static_cast<std::int64_t>(std::time(nullptr)));
   };
-  return DriveTableFromMounts(ReadMountTable(), CurrentUserName(), isRemovable, identityOf,
-                              lettersFor);
+  std::vector<DriveEntry> table = DriveTableFromMounts(
+      ReadMountTable(), CurrentUserName(), isRemovable, identityOf, lettersFor, MountKey);
+  for (auto& drive : table)
+    if (!drive.Identity.empty()) drive.UniqueMountId = UniqueMountId(drive.HostFolder);
+  return table;
+}
+
+std::string SystemVolumeIdentityAt(const std::vector<MountInfoLine>& mounts,
+                                   const std::string& folder) {
+  const auto identityOf = [](const MountInfoLine& mount) { return VolumeIdentity(mount); };
+  // The drive types do not matter here.
+  for (const auto& volume : DriveVolumes(mounts, CurrentUserName(), {}, identityOf, MountKey))
+    if (volume.HostFolder == folder) return volume.Identity;
+  return {};
 }
 
 }  // namespace tandrel

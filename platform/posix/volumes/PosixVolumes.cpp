@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/posix/files/FileUtil.h"
+#include "platform/posix/volumes/MountKey.h"
 #include "platform/posix/volumes/MountOfPath.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/volumes/VolumeIdentity.h"
@@ -27,9 +28,10 @@ const MountInfoLine* MountAt(const std::vector<MountInfoLine>& mounts, const std
   return at;
 }
 
-bool IdentityMatches(const DriveEntry& drive, const MountInfoLine& mount) {
-  const std::string identity = VolumeIdentity(mount);
-  return drive.Identity == identity || drive.Identity == identity + " at " + drive.HostFolder;
+// Whether the volume mounted at the drive's folder is the drive's volume, by the identity it has
+// among the volumes mounted now (a volume known by one mount alone is only ever that mount).
+bool IdentityMatches(const DriveEntry& drive, const std::vector<MountInfoLine>& mounts) {
+  return SystemVolumeIdentityAt(mounts, drive.HostFolder) == drive.Identity;
 }
 
 // The mount table's text, read whole.
@@ -60,6 +62,7 @@ class PosixMountWatch : public MountWatch {
     (void)::poll(&p, 1, 0);  // takes a waiting event
     std::string now = ReadAll(fd_);
     if (now == last_) return false;
+    ForgetMountsGone(ParseMountInfo(now));
     last_ = std::move(now);
     return true;
   }
@@ -83,8 +86,12 @@ const DriveEntry* PosixPlatform::VolumeDriveOf(const std::string& drivePath) con
 
 bool PosixPlatform::DriveRootInPlace(const DriveEntry& drive) const {
   struct stat st;
-  return ::stat(drive.HostFolder.c_str(), &st) == 0 && ::major(st.st_dev) == drive.Major &&
-         ::minor(st.st_dev) == drive.Minor;
+  if (::stat(drive.HostFolder.c_str(), &st) != 0 || ::major(st.st_dev) != drive.Major ||
+      ::minor(st.st_dev) != drive.Minor)
+    return false;
+  // A FUSE volume mounted in the place of another may get the same device number; the kernel's
+  // unique mount id tells them apart.
+  return drive.UniqueMountId == 0 || UniqueMountId(drive.HostFolder) == drive.UniqueMountId;
 }
 
 unsigned PosixPlatform::GetDriveTypeOfPath(const std::string& path) {
@@ -111,7 +118,7 @@ DriveVolume PosixPlatform::CheckDriveVolume(const std::string& path) {
   const std::vector<MountInfoLine> mounts = ReadMountTable();
   const MountInfoLine* at = MountAt(mounts, drive->HostFolder);
   if (!at) return DriveVolume::Gone;
-  if (!IdentityMatches(*drive, *at)) return DriveVolume::Replaced;
+  if (!IdentityMatches(*drive, mounts)) return DriveVolume::Replaced;
   struct stat st;
   if (::stat(drive->HostFolder.c_str(), &st) != 0 || ::major(st.st_dev) != at->Major ||
       ::minor(st.st_dev) != at->Minor)
@@ -130,7 +137,7 @@ bool PosixPlatform::DirectoryOnDriveVolume(const std::string& drivePath, int dir
   if (::fstat(dirFd, &st) != 0) return false;
   const std::vector<MountInfoLine> mounts = ReadMountTable();
   const MountInfoLine* at = MountAt(mounts, drive->HostFolder);
-  if (!at || !IdentityMatches(*drive, *at)) return false;
+  if (!at || !IdentityMatches(*drive, mounts)) return false;
   for (const auto& mount : mounts)
     if (mount.Major == ::major(st.st_dev) && mount.Minor == ::minor(st.st_dev) &&
         FolderHolds(drive->HostFolder, mount.MountPoint))

@@ -3,8 +3,14 @@
 
 #include <blkid.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/posix/volumes/FuseDriver.h"
+#include "platform/posix/volumes/MountKey.h"
 
 namespace tandrel {
 
@@ -48,29 +54,100 @@ BlockTags ReadBlockTags(const std::string& device) {
   return tags;
 }
 
-std::string VolumeIdentity(const MountInfoLine& mount, const BlockTagsQuery& tagsOf) {
+bool IsOneMountIdentity(std::string_view identity) {
+  return identity.substr(0, kOneMountIdentity.size()) == kOneMountIdentity;
+}
+
+bool SourceNamesOneVolume(const MountInfoLine& mount) {
+  const std::string& source = mount.Source;
+  if (source.empty() || source == "none" || source == mount.FsType) return false;
+  if (mount.FsType.rfind("fuse", 0) != 0) return true;
+  // A FUSE driver may give any text as the source; many give their own name.
+  const std::size_t dot = mount.FsType.find('.');
+  if (dot != std::string::npos && source == mount.FsType.substr(dot + 1)) return false;
+  if (source == "fuse" || source == "fuseblk") return false;
+  return source.find_first_of("/:") != std::string::npos;
+}
+
+namespace {
+
+std::string IdentityOfTags(const BlockTags& tags) {
+  if (!tags.Uuid.empty()) return "uuid " + tags.Uuid;
+  if (!tags.Label.empty()) return "label " + tags.Label + " size " + std::to_string(tags.Size);
+  return {};
+}
+
+std::string OneMountIdentity(const MountInfoLine& mount, const MountTextQuery& mountKeyOf) {
+  return std::string(kOneMountIdentity) +
+         (mountKeyOf ? mountKeyOf(mount)
+                     : "id " + std::to_string(mount.MountId) + " at " + mount.MountPoint);
+}
+
+}  // namespace
+
+std::string VolumeIdentity(const MountInfoLine& mount, const VolumeProbes& probes) {
+  const bool fuse = mount.FsType.rfind("fuse", 0) == 0;
+  const bool namedBySource = SourceNamesOneVolume(mount);
   std::string identity;
-  if (mount.Source.rfind("/dev/", 0) == 0 && tagsOf) {
-    const BlockTags tags = tagsOf(mount.Source);
-    if (!tags.Uuid.empty())
-      identity = "uuid " + tags.Uuid;
-    else if (!tags.Label.empty())
-      identity = "label " + tags.Label + " size " + std::to_string(tags.Size);
+  if (mount.Source.rfind("/dev/", 0) == 0 && probes.tagsOf) {
+    identity = IdentityOfTags(probes.tagsOf(mount.Source));
+  } else if (fuse && !namedBySource && probes.fuseDeviceOf && probes.tagsOf) {
+    // The stick behind a driver that names only itself, known as the kernel would know it.
+    if (const std::string device = probes.fuseDeviceOf(mount); !device.empty())
+      identity = IdentityOfTags(probes.tagsOf(device));
   }
   if (identity.empty()) {
-    const bool networkOrFuse = DriveTypeOfFsType(mount.FsType) == DRIVE_REMOTE ||
-                               mount.FsType.rfind("fuse", 0) == 0;
-    if (networkOrFuse && !mount.Source.empty())
-      identity = "source " + mount.FsType + " " + mount.Source;
-    else
-      return "mount point " + mount.MountPoint;
+    const bool networkOrFuse = DriveTypeOfFsType(mount.FsType) == DRIVE_REMOTE || fuse;
+    if (!networkOrFuse || !namedBySource) return OneMountIdentity(mount, probes.mountKeyOf);
+    identity = "source " + mount.FsType + " " + mount.Source;
   }
   if (!mount.Root.empty() && mount.Root != "/") identity += " folder " + mount.Root;
   return identity;
 }
 
+std::vector<std::string> SettleIdentities(const std::vector<MountInfoLine>& mounts,
+                                          std::vector<std::string> identities,
+                                          const MountTextQuery& mountKeyOf) {
+  const std::size_t count = std::min(mounts.size(), identities.size());
+  // Two devices that show one identity: either may be the volume it was given to.
+  std::vector<bool> shared(count, false);
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = i + 1; j < count; ++j)
+      if (identities[i] == identities[j] &&
+          (mounts[i].Major != mounts[j].Major || mounts[i].Minor != mounts[j].Minor))
+        shared[i] = shared[j] = true;
+  for (std::size_t i = 0; i < count; ++i)
+    if (shared[i]) identities[i] = OneMountIdentity(mounts[i], mountKeyOf);
+  // One volume at two folders is two drives: the second is known by its folder too.
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (identities[j] == identities[i]) {
+        identities[i] += " at " + mounts[i].MountPoint;
+        break;
+      }
+  return identities;
+}
+
+const VolumeProbes& SystemVolumeProbes() {
+  static const VolumeProbes probes{ReadBlockTags, [](const MountInfoLine& mount) {
+                                     return FuseDriverDevice(mount);
+                                   },
+                                   MountKey};
+  return probes;
+}
+
 std::string VolumeIdentity(const MountInfoLine& mount) {
-  return VolumeIdentity(mount, ReadBlockTags);
+  // A mount keeps its identity while it is mounted, and a mount that the kernel's unique id
+  // names is never another one: its identity is worked out once (a look through /proc for a
+  // FUSE driver, a read of a device, each copy asks again).
+  const std::uint64_t unique = UniqueMountId(mount);
+  if (unique == 0) return VolumeIdentity(mount, SystemVolumeProbes());
+  static std::mutex guard;
+  static std::map<std::uint64_t, std::string> known;
+  const std::lock_guard lock(guard);
+  if (const auto it = known.find(unique); it != known.end()) return it->second;
+  if (known.size() >= 64) known.clear();
+  return known.emplace(unique, VolumeIdentity(mount, SystemVolumeProbes())).first->second;
 }
 
 }  // namespace tandrel
