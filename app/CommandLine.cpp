@@ -24,6 +24,8 @@ const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platfo
                                        "style",    "stylesheet",         "session",
                                        "qmljsdebugger"};
 const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// The program's own options that take a value.
+const char* const kOwnValueOptions[] = {"exclude"};
 
 void PrintLine(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -39,7 +41,8 @@ int Fail(const std::string& message) {
 // The arguments that are folders, as the bytes they came in (a name need not be valid text):
 // what is neither an option nor an option's value, and everything after "--".
 std::vector<std::string> FolderArguments(int argc, char** argv) {
-  const std::set<std::string> valued(std::begin(kQtValueOptions), std::end(kQtValueOptions));
+  std::set<std::string> valued(std::begin(kQtValueOptions), std::end(kQtValueOptions));
+  valued.insert(std::begin(kOwnValueOptions), std::end(kOwnValueOptions));
   std::vector<std::string> folders;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -79,6 +82,20 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   parser.addPositionalArgument(QStringLiteral("LOWER"),
                                QStringLiteral("Folder of the lower pane, likewise."),
                                QStringLiteral("[LOWER]]"));
+  const QCommandLineOption exclude(
+      QStringLiteral("exclude"),
+      QStringLiteral("Leave entries matching PATTERN out of the plan of a pair, after the stored "
+                     "patterns (may be given again): a glob on the name, compared as the marks "
+                     "compare names (a to z as A to Z); a trailing backslash for folders only, "
+                     "a backslash inside for a path below the pair's folders, a leading ! to "
+                     "take an entry back in."),
+      QStringLiteral("PATTERN"));
+  const QCommandLineOption excludeGit(
+      QStringLiteral("exclude-git"),
+      QStringLiteral("Leave out what Git ignores as well (every .gitignore on the way down and "
+                     ".git/info/exclude, by Git's own rules)."));
+  parser.addOption(exclude);
+  parser.addOption(excludeGit);
   for (const char* name : kQtValueOptions) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -110,6 +127,24 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
     return line;
   }
 
+  // The patterns as the bytes they came in, in order.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if ((arg == "--exclude" || arg == "-exclude") && i + 1 < argc) {
+      line.exclude.Patterns.emplace_back(argv[++i]);
+    } else if (arg.rfind("--exclude=", 0) == 0 || arg.rfind("-exclude=", 0) == 0) {
+      line.exclude.Patterns.push_back(arg.substr(arg.find('=') + 1));
+    }
+  }
+  for (const std::string& pattern : line.exclude.Patterns)
+    if (pattern.find(';') != std::string::npos || SplitPatterns(pattern).empty()) {
+      line.exitCode = Fail("'" + pattern + "' is no pattern: give one pattern, without ';', "
+                           "to each --exclude");
+      return line;
+    }
+  line.exclude.Git = parser.isSet(excludeGit);
+
   const std::vector<std::string> folders = FolderArguments(argc, argv);
   if (folders.size() > 2) {
     line.exitCode = Fail("too many folders, from '" + folders[2] +
@@ -134,6 +169,13 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
     }
   }
   return line;
+}
+
+ExcludeSettings AddedTo(const ExcludeSettings& stored, const ExcludeSettings& given) {
+  ExcludeSettings joined = stored;
+  joined.Patterns.insert(joined.Patterns.end(), given.Patterns.begin(), given.Patterns.end());
+  joined.Git = stored.Git || given.Git;
+  return joined;
 }
 
 }  // namespace tandrel

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: `Tandrel [UPPER [LOWER]]`, each folder a host path or a drive path, plus
-// --help, --version and the options every Qt program takes.
+// --help, --version, the exclusion's --exclude PATTERN and --exclude-git, and the options every
+// Qt program takes.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "core/ExcludePatterns.h"
 #include "forms/Startup.h"
 #include "platform/posix/PosixPlatform.h"
 
@@ -16,7 +18,14 @@ struct CommandLine {
   // --version, 2 after a bad argument (one line on standard error).
   std::optional<int> exitCode;
   StartFolders folders;  // drive paths of the folders given, empty for a pane left to its stored one
+  // What --exclude (each pattern, in order) and --exclude-git add to the stored exclusion for
+  // the plan of a pair; AddedTo joins them.
+  ExcludeSettings exclude;
 };
+
+// The stored exclusion with what the command line adds: its patterns after the stored ones (so
+// a `!` given here takes back what a stored one leaves out), and Git when either asks.
+ExcludeSettings AddedTo(const ExcludeSettings& stored, const ExcludeSettings& given);
 
 // Reads the arguments before any window exists, so a bad one ends the program without a window
 // and --version works without a display.

@@ -39,6 +39,9 @@ struct FolderStep {
   // The level below the pair (1: the pair's own subfolders) past which folders were not read
   // for the depth limit; 0 when every folder was within it.
   std::uint32_t TooDeepLevel = 0;
+  // The entry (a folder or a file) is left out of the states by the user's exclusion; it has
+  // no state of its own then.
+  bool Excluded = false;
   bool operator==(const FolderStep&) const = default;
 };
 

@@ -93,8 +93,9 @@ struct Listing {
   struct Entry {
     std::uint32_t offset;
     std::uint16_t length;  // a name is at most a few hundred bytes
-    bool link;
-    bool unknown;
+    bool link : 1;
+    bool unknown : 1;
+    bool excluded : 1;  // a folder that the patterns leave out
     FileTime time;
   };
   static_assert(sizeof(Entry) == 16);
@@ -230,11 +231,19 @@ class PairReader {
   bool Cancelled() const { return generation_.load(std::memory_order_relaxed) != mine_; }
 
   // Reads one folder; false when it cannot be searched (or the work was dropped meanwhile).
-  bool Read(const std::string& folder, Listing& out) {
+  // Folders that the patterns leave out are marked so (they are not read); `base` is the length
+  // of the pair folder that `folder` lies in.
+  bool Read(const std::string& folder, Listing& out, std::size_t base) {
     if (folder.size() < 2) return false;  // a pane without a folder
     const std::unique_ptr<FileSearch> search =
         platform_.FindForComparison(folder + "*.*", request_.Attributes);
     if (!search) return false;
+    const ExcludeFilter* filter = request_.Exclude && !request_.Exclude->Patterns().Empty()
+                                      ? request_.Exclude.get()
+                                      : nullptr;
+    std::string relative;
+    if (filter) relative.assign(folder, base);
+    const std::size_t relativeFolder = relative.size();
     SearchRec rec;
     while (search->FindNext(rec)) {
       if (Cancelled()) return false;
@@ -242,11 +251,18 @@ class PairReader {
       if (name == "." || name == "..") continue;
       // Past what an entry can point at, the folder is not read rather than read wrongly.
       if (name.size() > UINT16_MAX || out.names.size() + name.size() > UINT32_MAX) return false;
+      const bool isFolder = (rec.Attr & faDirectory) != 0;
+      bool excluded = false;
+      if (filter && isFolder) {
+        relative.resize(relativeFolder);
+        relative += name;
+        excluded = filter->PatternsExclude(relative, true);
+      }
       const Listing::Entry entry{static_cast<std::uint32_t>(out.names.size()),
                                  static_cast<std::uint16_t>(name.size()), rec.Link,
-                                 rec.DetailsUnknown, rec.Time};
+                                 rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
-      ((rec.Attr & faDirectory) ? out.folders : out.files).push_back(entry);
+      (isFolder ? out.folders : out.files).push_back(entry);
     }
     return true;
   }
@@ -296,12 +312,25 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
   PairReader reader(platform_, request, generation_, job.generation);
   if (reader.Cancelled()) return false;
   Listing upper, lower;
-  const bool upperRead = reader.Read(upperFolder, upper);
-  const bool lowerRead = upperRead && reader.Read(lowerFolder, lower);
+  const bool upperRead = reader.Read(upperFolder, upper, request.UpperFolder.size());
+  const bool lowerRead = upperRead && reader.Read(lowerFolder, lower, request.LowerFolder.size());
   if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
   if (!upperRead || !lowerRead) {
     NoteUnreadable(tally, upperRead ? lowerFolder : upperFolder);
   } else {
+    // Whether an entry that would count is left out: asked only of what differs, so that the
+    // rules cost nothing where the trees agree. Its path below the pair's folders, on the side
+    // it was found on.
+    const ExcludeFilter* filter =
+        request.Exclude && request.Exclude->Active() ? request.Exclude.get() : nullptr;
+    std::string relative;
+    const auto excluded = [&](bool lowerSide, std::string_view name, bool folder) {
+      if (!filter) return false;
+      const std::string& path = lowerSide ? lowerFolder : upperFolder;
+      relative.assign(path, lowerSide ? request.LowerFolder.size() : request.UpperFolder.size());
+      relative.append(name);
+      return filter->Excludes(relative, folder);
+    };
     // Files against files, by the marking's rules.
     const std::vector<std::string_view> uf = upper.Names(upper.files);
     const std::vector<std::string_view> lf = lower.Names(lower.files);
@@ -315,16 +344,22 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.files[a];
           const Listing::Entry& y = lower.files[b];
+          const bool same = !x.unknown && !y.unknown &&
+                            WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance);
+          if (same || excluded(false, uf[a], false)) return;
           if (x.unknown || y.unknown)
             unknown = true;
-          else if (!WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance))
+          else
             ++differing;
         },
-        [&](bool, std::uint32_t) { ++oneSided; });
+        [&](bool right, std::uint32_t k) {
+          if (!excluded(right, right ? lf[k] : uf[k], false)) ++oneSided;
+        });
     if (unknown) NoteUnreadable(tally, upperFolder);
     // Folders against folders; a pair of real folders is read in turn. A link is not
     // followed, so what lies behind it is not known: the pair is counted, never taken as the
-    // same. Nor is a pair past the depth limit read.
+    // same. Nor is a pair past the depth limit read. A pair that the patterns leave out is
+    // not read at all.
     const std::vector<std::string_view> ud = upper.Names(upper.folders);
     const std::vector<std::string_view> ld = lower.Names(lower.folders);
     std::uint32_t links = 0;
@@ -334,6 +369,7 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
         [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.folders[a];
           const Listing::Entry& y = lower.folders[b];
+          if (x.excluded || y.excluded) return;
           if (x.link || y.link) {
             ++links;
             return;
@@ -351,7 +387,10 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
           }
           below->Add(ud[a], ld[b]);
         },
-        [&](bool, std::uint32_t) { ++oneSided; });
+        [&](bool right, std::uint32_t k) {
+          const Listing::Entry& e = right ? lower.folders[k] : upper.folders[k];
+          if (!e.excluded && !excluded(right, right ? ld[k] : ud[k], true)) ++oneSided;
+        });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
     if (links) tally.linksNotFollowed.fetch_add(links, std::memory_order_relaxed);

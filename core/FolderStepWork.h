@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ExcludeFilter.h"
 #include "core/FolderStep.h"
 #include "core/ListItems.h"
 #include "platform/Platform.h"
@@ -56,6 +57,9 @@ struct FolderStepRequest {
   std::function<FileTime(const std::string& folder)> TimeStep;
   // Folders deeper than this below a pair are not read; the pair is then not known.
   unsigned MaxDepth = 64;
+  // What is left out below the pairs (none: nothing). An entry left out on either side of a
+  // pair of namesakes leaves the pair out; a folder left out is not read.
+  std::shared_ptr<const ExcludeFilter> Exclude;
 };
 
 // The final state of one pair, for both of its entries.

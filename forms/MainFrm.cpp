@@ -213,6 +213,8 @@ void TfrmMain::BuildMenus() {
   M_V_BigIcon2 = AddItem(M_V_View, "M_V_BigIcon2", QStringLiteral("下段-大きいアイコン"), true);
   M_V_List2 = AddItem(M_V_View, "M_V_List2", QStringLiteral("下段-一覧"), true);
   M_V_Detail2 = AddItem(M_V_View, "M_V_Detail2", QStringLiteral("下段-詳細"), true);
+  M_V_004 = AddSeparator(M_V_View, "M_V_004");
+  M_V_Exclude = AddItem(M_V_View, "M_V_Exclude", QStringLiteral("除外の設定..."));
 
   M_H_Help = MainMenu1->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   M_H_Help->setObjectName(QStringLiteral("M_H_Help"));
@@ -223,6 +225,7 @@ void TfrmMain::BuildMenus() {
   BindClick(M_V_ToolBar, [this](QObject* s) { M_V_ToolBarClick(s); });
   BindClick(M_V_StatusBar, [this](QObject* s) { M_V_StatusBarClick(s); });
   BindClick(M_V_Font, [this](QObject* s) { M_V_FontClick(s); });
+  BindClick(M_V_Exclude, [this](QObject* s) { M_V_ExcludeClick(s); });
 
   // A key of the window, not of a menu: the menus' items keep having no shortcut keys.
   RefreshLists = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -467,6 +470,7 @@ void TfrmMain::ApplySettings(const LoadedSettings& loaded) {
   if (loaded.Height1) SetPanel1Height(*loaded.Height1);
   if (loaded.Width1) SetTreeWidth1(*loaded.Width1);
   if (loaded.Width2) SetTreeWidth2(*loaded.Width2);
+  exclude_ = loaded.Exclude;
 }
 
 SettingsSnapshot TfrmMain::Snapshot() const {
@@ -480,6 +484,7 @@ SettingsSnapshot TfrmMain::Snapshot() const {
   state.FontName = font().family().toStdString();
   state.Path1 = PanelFolder(0);
   state.Path2 = PanelFolder(1);
+  state.Exclude = exclude_;
   return state;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ExcludeFilter.h"
 #include "core/ListItems.h"
 #include "core/ListRefill.h"
 #include "widgets/ImageLists.h"
@@ -137,6 +138,14 @@ class TfrmMain : public QMainWindow {
   // The work's generation in force (0 while none runs); results of others are dropped.
   std::uint64_t FolderStepGeneration() const { return stepGeneration_; }
   FolderStepWork* StepWork() const { return stepWork_.get(); }
+  // What is left out of the states (kept in the settings); setting it works the states out
+  // again.
+  const ExcludeSettings& Exclude() const { return exclude_; }
+  void SetExclude(const ExcludeSettings& exclude);
+  // The rules of the shown pair, as the states last used them.
+  std::shared_ptr<const ExcludeFilter> ExcludeRules() const { return excludeRules_; }
+  // "除外の設定..." of the View menu: the window of the patterns and the Git option.
+  void M_V_ExcludeClick(QObject* Sender);
 
  signals:
   // Both lists have been read again and marked (F5, the folder watch); the lists show them.
@@ -216,6 +225,8 @@ class TfrmMain : public QMainWindow {
   QAction* M_V_BigIcon2;
   QAction* M_V_List2;
   QAction* M_V_Detail2;
+  QAction* M_V_004;
+  QAction* M_V_Exclude;
   QMenu* M_H_Help;
   QAction* M_H_About;
 
@@ -361,6 +372,8 @@ class TfrmMain : public QMainWindow {
   bool sessionEnded_ = false;   // ... and then ended the application
   std::uint64_t stepGeneration_ = 0;
   bool stepsScheduled_ = false;
+  ExcludeSettings exclude_;
+  std::shared_ptr<const ExcludeFilter> excludeRules_;
   // Last, so that its threads end before anything they report to goes.
   std::unique_ptr<FolderStepWork> stepWork_;
 };

@@ -6,7 +6,11 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <vector>
+
+#include "core/ExcludeFilter.h"
 #include "core/FolderStepWork.h"
+#include "forms/ExcludeDialog.h"
 #include "forms/MainFrm.h"
 
 namespace tandrel {
@@ -18,6 +22,23 @@ FolderStep StepIn(StepState state) {
   FolderStep step;
   step.State = state;
   return step;
+}
+
+FolderStep Excluded() {
+  FolderStep step;
+  step.Excluded = true;
+  return step;
+}
+
+// Marks the entries of a list that the rules leave out; returns which they are.
+std::vector<bool> MarkExcluded(ListItems& items, const ExcludeFilter& rules) {
+  std::vector<bool> excluded(items.Count());
+  if (!rules.Active()) return excluded;
+  for (std::size_t k = 0; k < items.Count(); ++k) {
+    excluded[k] = rules.Excludes(items[k].Caption, items[k].Data == ekFolder);
+    if (excluded[k]) items.SetStep(k, Excluded());
+  }
+  return excluded;
 }
 
 std::size_t FolderCount(const ListItems& items) {
@@ -58,21 +79,42 @@ void TfrmMain::StartFolderSteps() {
   CancelFolderSteps();
   ListItems& upper = ListView1->Items();
   ListItems& lower = ListView2->Items();
+  FolderStepRequest request;
+  request.UpperFolder = PanelFolder(0);
+  request.LowerFolder = PanelFolder(1);
+  // The entries left out are drawn so and get no state.
+  const bool wasExcluding = excludeRules_ && excludeRules_->Active();
+  excludeRules_ = std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder,
+                                                  request.LowerFolder);
+  // Where entries were or are left out, every entry's state is set afresh.
+  const bool anyExcluded = wasExcluding || excludeRules_->Active();
+  for (ListItems* items : {&upper, &lower})
+    for (std::size_t k = 0; anyExcluded && k < items->Count(); ++k) items->SetStep(k, {});
+  const std::vector<bool> upperOut = MarkExcluded(upper, *excludeRules_);
+  const std::vector<bool> lowerOut = MarkExcluded(lower, *excludeRules_);
   TopFolders top = PairTopFolders(upper, lower);
-  for (const std::uint32_t row : top.UpperAlone) upper.SetStep(row, StepIn(StepState::OnlyHere));
-  for (const std::uint32_t row : top.LowerAlone) lower.SetStep(row, StepIn(StepState::OnlyHere));
+  for (const std::uint32_t row : top.UpperAlone)
+    if (!upperOut[row]) upper.SetStep(row, StepIn(StepState::OnlyHere));
+  for (const std::uint32_t row : top.LowerAlone)
+    if (!lowerOut[row]) lower.SetStep(row, StepIn(StepState::OnlyHere));
+  std::erase_if(top.Pairs, [&](const FolderPair& pair) {
+    if (!upperOut[pair.UpperRow] && !lowerOut[pair.LowerRow]) return false;
+    upper.SetStep(pair.UpperRow, Excluded());
+    lower.SetStep(pair.LowerRow, Excluded());
+    return true;
+  });
   for (const FolderPair& pair : top.Pairs) {
     upper.SetStep(pair.UpperRow, StepIn(StepState::Reading));
     lower.SetStep(pair.LowerRow, StepIn(StepState::Reading));
   }
-  for (ListItems* items : {&upper, &lower})
-    if (const std::size_t folders = FolderCount(*items)) items->NotifyStepsChanged(0, folders - 1);
+  for (ListItems* items : {&upper, &lower}) {
+    const std::size_t changed = anyExcluded ? items->Count() : FolderCount(*items);
+    if (changed) items->NotifyStepsChanged(0, changed - 1);
+  }
   if (top.Pairs.empty()) return;
 
-  FolderStepRequest request;
-  request.UpperFolder = PanelFolder(0);
-  request.LowerFolder = PanelFolder(1);
   request.Pairs = std::move(top.Pairs);
+  request.Exclude = excludeRules_;
   constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
   request.LocalOffset = platform_.FileTimeToLocalFileTime(kReference) - kReference;
   // The time steps of the two folders' file systems (FAT keeps 2 seconds), asked once here
@@ -93,6 +135,23 @@ void TfrmMain::StartFolderSteps() {
             this, [this, generation, result] { ApplyFolderStep(generation, result); },
             Qt::QueuedConnection);
       });
+}
+
+void TfrmMain::SetExclude(const ExcludeSettings& exclude) {
+  exclude_ = exclude;
+  if (platform_.ConcurrentSearches()) StartFolderSteps();
+}
+
+void TfrmMain::M_V_ExcludeClick(QObject*) {
+  // Counted over both lists as they are shown, against the pair's folders.
+  auto counter = [this](const ExcludeSettings& settings) {
+    const ExcludeFilter rules(platform_, settings, PanelFolder(0), PanelFolder(1));
+    return CountExcluded(rules, ListView1->Items(), ListView2->Items());
+  };
+  auto* dialog = new ExcludeDialog(exclude_, counter, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { SetExclude(dialog->Settings()); });
+  dialog->open();
 }
 
 void TfrmMain::ApplyFolderStep(std::uint64_t generation, const FolderStepResult& result) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileTime.h"
+#include "platform/GitIgnore.h"
 
 namespace tandrel {
 
@@ -330,6 +331,15 @@ class Platform {
   // Makes the calling thread give way to every other thread that wants to run: for work in the
   // background that nobody waits for.
   virtual void LowerThreadPriority() {}
+
+  // --- Git ---------------------------------------------------------------------------------
+  // Git's ignore rules below the folder at `folder` (a drive path ending with a backslash): of
+  // the work tree that holds it, and of work trees whose tops are its folders; nullptr where
+  // the layer knows no Git.
+  virtual std::unique_ptr<GitIgnore> OpenGitIgnore(const std::string& folder) {
+    (void)folder;
+    return nullptr;
+  }
 
   // --- watching folders ----------------------------------------------------------------------
   // A new watch, watching nothing yet. Never null.

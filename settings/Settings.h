@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ExcludePatterns.h"
 #include "platform/Platform.h"
 #include "platform/regfile/Registry.h"
 
@@ -48,6 +49,9 @@ struct LoadedSettings {
   std::optional<std::int32_t> Height1;        // Panel1 height
   std::optional<std::int32_t> Width1;         // TreeView1 width
   std::optional<std::int32_t> Width2;         // TreeView2 width
+  // What is left out of the folder states (values Exclude and ExcludeGit); the defaults, which
+  // leave nothing out, where they are absent or of another type.
+  ExcludeSettings Exclude;
   // What the user is to be told at start about the settings file as it was found (kept aside,
   // or left alone); empty when there is nothing to tell.
   std::string Notice;
@@ -60,6 +64,10 @@ struct LoadedSettings {
 LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPlacement,
                             std::unique_ptr<TRegistry>& registry);
 
+// The stored exclusion alone, for work without a window (the plan on the command line): the
+// key is read, never written.
+ExcludeSettings LoadExcludeSettings(Platform& platform);
+
 // The window's state at close.
 struct SettingsSnapshot {
   WindowPlacement Placement;
@@ -70,6 +78,9 @@ struct SettingsSnapshot {
   std::string FontName;
   std::string Path1;  // the current folders' bytes, empty when a pane has none
   std::string Path2;
+  // Written after the eight values only when it leaves something out or was stored before,
+  // so the settings of a user who never set it stay as they were.
+  ExcludeSettings Exclude;
 };
 
 // Raised by SaveSettings when the values could not be saved; carries where they were to go,
@@ -87,7 +98,7 @@ class ESettingsSaveError : public ERegistryException {
   std::string leftAlone_;
 };
 
-// Writes the eight values, then closes and frees the key. The key is freed also when the save
+// Writes the eight values (and the exclusion's two, see SettingsSnapshot), then closes and frees the key. The key is freed also when the save
 // fails; then ESettingsSaveError (an ERegistryException) is raised and the settings stored
 // before stay whole. Does nothing when no key is open (it was already saved).
 void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state);

@@ -19,6 +19,8 @@ constexpr const char* kWndPlace = "WndPlace";
 constexpr const char* kHeight1 = "Height1";
 constexpr const char* kWidth1 = "Width1";
 constexpr const char* kWidth2 = "Width2";
+constexpr const char* kExclude = "Exclude";
+constexpr const char* kExcludeGit = "ExcludeGit";
 
 void PutField(std::string& out, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i)
@@ -57,6 +59,23 @@ std::optional<int> WholePoints(double size) {
 std::optional<std::int32_t> ReadIntegerIfPresent(const TRegistry& reg, const char* name) {
   if (!reg.ValueExists(name)) return std::nullopt;
   return reg.ReadInteger(name);
+}
+
+// The exclusion's values are this program's own: one of another type than it writes reads as
+// the default, never as a failed start.
+ExcludeSettings ReadExclude(const TRegistry& reg) {
+  ExcludeSettings exclude;
+  try {
+    if (reg.ValueExists(kExclude)) exclude.Patterns = SplitPatterns(reg.ReadString(kExclude));
+  } catch (const ERegistryException&) {
+    exclude.Patterns.clear();
+  }
+  try {
+    if (reg.ValueExists(kExcludeGit)) exclude.Git = reg.ReadInteger(kExcludeGit) == 1;
+  } catch (const ERegistryException&) {
+    exclude.Git = false;
+  }
+  return exclude;
 }
 
 }  // namespace
@@ -133,10 +152,16 @@ LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPl
   loaded.Height1 = ReadIntegerIfPresent(*reg, kHeight1);
   loaded.Width1 = ReadIntegerIfPresent(*reg, kWidth1);
   loaded.Width2 = ReadIntegerIfPresent(*reg, kWidth2);
+  loaded.Exclude = ReadExclude(*reg);
 
   loaded.Notice = OpenNoticeMessage(reg->OpenNotice());
   registry = std::move(reg);
   return loaded;
+}
+
+ExcludeSettings LoadExcludeSettings(Platform& platform) {
+  const TRegistry reg(platform.OpenCurrentUserKey(kSettingsKey));
+  return ReadExclude(reg);
 }
 
 void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& state) {
@@ -159,6 +184,10 @@ void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& 
     reg->WriteString(kFontName, state.FontName);
     reg->WriteString(kPath1, state.Path1);
     reg->WriteString(kPath2, state.Path2);
+    if (!state.Exclude.Patterns.empty() || reg->ValueExists(kExclude))
+      reg->WriteString(kExclude, JoinPatterns(state.Exclude.Patterns));
+    if (state.Exclude.Git || reg->ValueExists(kExcludeGit))
+      reg->WriteInteger(kExcludeGit, state.Exclude.Git ? 1 : 0);
     reg->CloseKey();
   } catch (const ERegistryException& e) {
     const RegistryOpenNotice notice = reg->OpenNotice();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/ListItemsModel.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -113,16 +115,27 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(kListColumns[index.column()].alignment);
-    case Qt::AccessibleDescriptionRole:
+    case Qt::ForegroundRole:
+      // An entry left out of the states is drawn dimmed.
+      if (items_.Step(static_cast<std::size_t>(index.row())).Excluded)
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+      return {};
+    case Qt::AccessibleDescriptionRole: {
       // The mark in words for a screen reader; a folder entry says it is a folder, and what
-      // is known of its namesake folder.
+      // is known of its namesake folder; an entry left out of the states says so last.
+      QString words;
       if (item.Data == ekFolder) {
         const QString state = StepDescription(static_cast<std::size_t>(index.row()));
         const QString label = QString::fromUtf8(kFolderLabel);
-        return state.isEmpty() ? label : label + QStringLiteral("，") + state;
+        words = state.isEmpty() ? label : label + QStringLiteral("，") + state;
+      } else if (const char* text = MarkText(item.ImageIndex)) {
+        words = QString::fromUtf8(text);
       }
-      if (const char* text = MarkText(item.ImageIndex)) return QString::fromUtf8(text);
-      return {};
+      if (items_.Step(static_cast<std::size_t>(index.row())).Excluded)
+        words += words.isEmpty() ? QStringLiteral("除外") : QStringLiteral("，除外");
+      if (words.isEmpty()) return {};
+      return words;
+    }
     case Qt::ToolTipRole:
       if (item.Data == ekFolder) {
         const QString state = StepDescription(static_cast<std::size_t>(index.row()));
@@ -173,7 +186,8 @@ void ListItemsModel::MarksChanged() {
 
 void ListItemsModel::StepsChanged(std::size_t first, std::size_t last) {
   emit dataChanged(index(static_cast<int>(first), ColName), index(static_cast<int>(last), ColName),
-                   {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
+                   {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole,
+                    Qt::ForegroundRole});
 }
 
 void ListItemsModel::SelectionChanged() {

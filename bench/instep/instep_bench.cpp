@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tandrel-instep-bench steps [--threads N] [--background] UPPER LOWER
+// tandrel-instep-bench steps [--threads N] [--background] [--exclude PATTERN]... [--exclude-git]
+//                            UPPER LOWER
 // tandrel-instep-bench walk UPPER LOWER
 //
 // steps: what the program does for two folders: both lists filled and marked, then every pair
 // of namesake folder entries worked out in step or not (FolderStepWork, as many threads as the
 // program takes unless --threads says otherwise, at normal priority unless --background); ends
-// once every pair has its final state.
+// once every pair has its final state. --exclude and --exclude-git leave entries out as the
+// program's exclusion does.
 // walk: the same question answered by a plain walk on one thread: both trees read with
 // readdir and fstatat, one entry after the other, files compared by their last-write second.
 //
@@ -43,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tandrel-instep-bench steps [--threads N] [--background] UPPER LOWER\n"
+               "usage: tandrel-instep-bench steps [--threads N] [--background]\n"
+               "           [--exclude PATTERN]... [--exclude-git] UPPER LOWER\n"
                "       tandrel-instep-bench walk UPPER LOWER\n");
   return 2;
 }
@@ -90,7 +93,8 @@ void Report(const std::map<std::string, Summary>& pairs, Clock::time_point start
                ms, PeakKilobytes(), ResidentKilobytes());
 }
 
-int Steps(const char* upperArg, const char* lowerArg, unsigned threads, bool background) {
+int Steps(const char* upperArg, const char* lowerArg, unsigned threads, bool background,
+          const tandrel::ExcludeSettings& exclude) {
   const auto start = Clock::now();
   tandrel::PosixPlatform platform;
   std::string folders[2];
@@ -116,6 +120,8 @@ int Steps(const char* upperArg, const char* lowerArg, unsigned threads, bool bac
   request.UpperFolder = folders[0];
   request.LowerFolder = folders[1];
   request.Pairs = std::move(top.Pairs);
+  request.Exclude = std::make_shared<tandrel::ExcludeFilter>(platform, exclude, folders[0],
+                                                             folders[1]);
   constexpr tandrel::FileTime kReference = tandrel::kFileTimeTicksPerSecond * 86400 * 365 * 400;
   request.LocalOffset = platform.FileTimeToLocalFileTime(kReference) - kReference;
   std::mutex mutex;
@@ -232,6 +238,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   unsigned threads = 0;
   bool background = false;
+  tandrel::ExcludeSettings exclude;
   std::vector<const char*> folders;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -239,11 +246,15 @@ int main(int argc, char** argv) {
       threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     else if (arg == "--background")
       background = true;
+    else if (arg == "--exclude" && i + 1 < argc)
+      exclude.Patterns.emplace_back(argv[++i]);
+    else if (arg == "--exclude-git")
+      exclude.Git = true;
     else
       folders.push_back(argv[i]);
   }
   if (folders.size() != 2) return Usage();
-  if (mode == "steps") return Steps(folders[0], folders[1], threads, background);
+  if (mode == "steps") return Steps(folders[0], folders[1], threads, background, exclude);
   if (mode == "walk") return Walk(folders[0], folders[1]);
   return Usage();
 }

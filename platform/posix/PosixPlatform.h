@@ -180,6 +180,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<RegistryStore> OpenCurrentUserKey(const std::string& keyPath) override;
 
   std::unique_ptr<FolderWatch> CreateFolderWatch() override;
+  std::unique_ptr<GitIgnore> OpenGitIgnore(const std::string& folder) override;
 
   void LowerThreadPriority() override;
 

@@ -67,6 +67,7 @@ class CommandLineTest : public QObject {
   void withoutADisplayOneLineAndCode1_data();
   void withoutADisplayOneLineAndCode1();
   void twoFoldersStartTheWindow();
+  void excludePatternsAreNoFolders();
 
  private:
   std::unique_ptr<QTemporaryDir> temp_;
@@ -90,6 +91,7 @@ void CommandLineTest::helpAndVersionPrintAndEnd_data() {
   QTest::addColumn<QStringList>("expected");  // lines standard output holds
   const QStringList usage{QStringLiteral("Usage: Tandrel [options] [UPPER [LOWER]]"),
                           QStringLiteral("  -v, --version"), QStringLiteral("  UPPER "),
+                          QStringLiteral("  --exclude <PATTERN>"), QStringLiteral("  --exclude-git"),
                           QStringLiteral("Ctrl+Enter"), QStringLiteral("Ctrl+Backspace")};
   QTest::newRow("--help") << QStringList{"--help"} << usage;
   QTest::newRow("-h") << QStringList{"-h"} << usage;
@@ -123,6 +125,11 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2_data() {
   QTest::newRow("three folders") << QStringList{"work/up", "work/low", "work"} << "work";
   QTest::newRow("an empty folder name") << QStringList{""} << "''";
   QTest::newRow("a Qt option without its value") << QStringList{"work/up", "-style"} << "style";
+  QTest::newRow("--exclude without its pattern") << QStringList{"work/up", "--exclude"}
+                                                 << "exclude";
+  QTest::newRow("two patterns in one --exclude") << QStringList{"--exclude", "*.o;*.tmp"}
+                                                 << "*.o;*.tmp";
+  QTest::newRow("an empty pattern") << QStringList{"--exclude=", "work/up"} << "''";
 }
 
 void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
@@ -232,6 +239,23 @@ void CommandLineTest::twoFoldersStartTheWindow() {
   process.waitForFinished();
   QVERIFY(!process.readAllStandardError().contains("Tandrel:"));
   QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void CommandLineTest::excludePatternsAreNoFolders() {
+  // A pattern that names a file is taken as the pattern, not as a third folder or a file.
+  QProcess process;
+  process.setProcessEnvironment(NoDisplay(config_));
+  process.setWorkingDirectory(temp_->path());
+  process.start(QStringLiteral(TANDREL_EXECUTABLE),
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("--exclude"), QStringLiteral("work/note.txt"),
+                 QStringLiteral("--exclude-git"), QStringLiteral("--exclude=*.tmp"),
+                 QStringLiteral("work/up"), QStringLiteral("work/low")});
+  QVERIFY(process.waitForStarted());
+  QVERIFY(!process.waitForFinished(2000));
+  process.kill();
+  process.waitForFinished();
+  QVERIFY(!process.readAllStandardError().contains("Tandrel:"));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

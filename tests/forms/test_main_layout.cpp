@@ -103,11 +103,13 @@ void MainLayoutTest::viewMenuHoldsItsItemsInOrder() {
   QCOMPARE(names, (QStringList{"M_V_ToolBar", "M_V_StatusBar", "M_V_003", "M_V_Font", "M_V_001",
                                "M_V_SmallIcon1", "M_V_BigIcon1", "M_V_List1", "M_V_Detail1",
                                "M_V_002", "M_V_SmallIcon2", "M_V_BigIcon2", "M_V_List2",
-                               "M_V_Detail2"}));
+                               "M_V_Detail2",
+                               // The program's own, after the spec's items.
+                               "M_V_004", "M_V_Exclude"}));
   QStringList top;
   for (QAction* a : program.Main().MainMenu1->actions()) top << a->text();
   QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"}));
-  for (const char* separator : {"M_V_003", "M_V_001", "M_V_002"})
+  for (const char* separator : {"M_V_003", "M_V_001", "M_V_002", "M_V_004"})
     QVERIFY(Child<QAction>(&program.Main(), separator)->isSeparator());
   // No item has a shortcut key.
   for (QAction* a : program.Main().findChildren<QAction*>()) QVERIFY(a->shortcut().isEmpty());
@@ -129,6 +131,7 @@ void MainLayoutTest::captionsAreExact_data() {
       {"M_V_BigIcon2", "下段-大きいアイコン"},
       {"M_V_List2", "下段-一覧"},
       {"M_V_Detail2", "下段-詳細"},
+      {"M_V_Exclude", "除外の設定..."},
       {"M_H_About", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."},
       {"M_P_Compare", "比較..."},
       {"M_P_CopyTo", "相手にコピー"},
