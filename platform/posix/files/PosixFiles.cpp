@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/files/CopyFailureLog.h"
@@ -378,8 +379,105 @@ bool MayFoldCase(int dirFd) {
   }
 }
 
+
+// Closes a descriptor when the step that opened it ends, unless it was handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The file that receives the copy, beside the one it replaces: unnamed where the file system
+// has such files, else a hidden named one (`tempName`). -1 with errno set when neither can be made.
+int CreateCopyBeside(int dirFd, const std::string& name, std::string& tempName, bool& unnamed) {
+  int out = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  unnamed = out >= 0;
+  if (!unnamed) {
+    // Here copies leave named files when they are cut off: clear away what earlier ones left.
+    posix::RemoveStaleHiddenTemps(dirFd);
+    out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
+  }
+  return out;
+}
+
+// One copy's contents being written into the file beside the target, and what it needs to
+// finish it: the source as it was opened, the target folder and its room before the copy.
+struct CopyWrite {
+  int in;
+  int out;
+  int dirFd;
+  const struct stat& source;
+  const std::string& sourceFolder;
+  const std::string& folder;
+  const std::optional<std::uint64_t>& room;
+  bool unnamed;
+  const std::string& tempName;
+};
+
+// Writes the contents; on failure names the cause, and for a drive that filled up the room
+// needed and free.
+bool WriteContents(const CopyWrite& copy, ContentsCopy& contents, CopyFailure& failure) {
+  if (contents.Run()) return true;
+  if (contents.Error() == 0) return false;  // stopped, or the source changed
+  failure.cause = posix::CauseOfError(
+      contents.Error(), contents.ReadFailed() ? copy.sourceFolder : copy.folder, false);
+  // A write refused for another reason on a drive that has filled up meanwhile.
+  if (!contents.ReadFailed() && failure.cause != CopyFailureCause::NoSpace && copy.room &&
+      posix::RanOutOfRoom(copy.dirFd, *copy.room, static_cast<std::uint64_t>(copy.source.st_size)))
+    failure.cause = CopyFailureCause::NoSpace;
+  if (failure.cause == CopyFailureCause::NoSpace) {
+    failure.needed = static_cast<std::uint64_t>(copy.source.st_size);
+    failure.available = copy.room.value_or(0);
+  }
+  return false;
+}
+
+// Checks that the source did not change while it was read, then gives the written copy the
+// source's permission bits and times and puts it on the disk. What the
+// file system cannot keep (permission bits on FAT, on shares) is left out; the contents and the
+// modification time are what the marks need, so without them there is no copy.
+bool SealCopy(const CopyWrite& copy, const ContentsCopy& contents, CopyFailure& failure) {
+  const auto failNow = [&](int error) {
+    failure.cause = posix::CauseOfError(error, copy.folder, false);
+    return false;
+  };
+  struct stat after;
+  if (!(::fstat(copy.in, &after) == 0 && SameStat(copy.source, after))) return false;
+  (void)!::fchmod(copy.out, copy.source.st_mode & 07777 & ~06000u);
+  const struct timespec times[2] = {copy.source.st_atim, copy.source.st_mtim};
+  if (::futimens(copy.out, times) != 0) return failNow(errno);
+  if (::fsync(copy.out) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    return failNow(errno);
+  return contents.Finished();
+}
+
+// Closes a named copy, whole or not; a whole one then gets its time once more by name, since
+// some drivers (fusefat) stamp the time of the last write when the file is closed, and the time
+// must then be there (within the file system's step).
+bool CloseNamedCopy(const CopyWrite& copy, bool whole, CopyFailure& failure) {
+  const bool closed = ::close(copy.out) == 0;
+  const int closeError = errno;
+  if (!whole) return false;
+  if (!closed || !TimeKept(copy.dirFd, copy.tempName, copy.source.st_mtim)) {
+    failure.cause = posix::CauseOfError(closed ? errno : closeError, copy.folder, false);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// Check the two ends, open the source and the target folder, make sure of the file replaced and
+// of the room, create the file beside the target, write, seal; the rename comes with Commit.
 std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& source,
                                                          const std::string& target,
                                                          const CopyProgress& progress) {
@@ -391,6 +489,8 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   const auto failWith = [&fail](int error, const std::string& folder, bool nameOperation) {
     return fail(CopyFailure{posix::CauseOfError(error, folder, nameOperation)});
   };
+
+  // Check: both ends on a drive, the target a file's name; a link's target is what is replaced.
   const auto from = HostPath(source);
   const auto to = HostPath(target);
   if (!from || !to) {
@@ -407,135 +507,75 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   if (!replaced) return failWith(errno, folder, false);
   posix::SplitHostPath(*replaced, folder, name);
 
-  // O_NONBLOCK: a named pipe must not hang the copy; it is refused below like any non-file.
-  const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return failWith(errno, sourceFolder, false);
+  // Open the source. O_NONBLOCK: a named pipe must not hang the copy; it is refused like any
+  // non-file.
+  Descriptor in(::open(from->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.get() < 0) return failWith(errno, sourceFolder, false);
   struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return nullptr;
-  }
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   // Nor is a file taken from a volume that has taken the place of the one its letter names.
-  if (!DirectoryOnDriveVolume(source, in)) {
-    ::close(in);
+  if (!DirectoryOnDriveVolume(source, in.get()))
     return fail(CopyFailure{CopyFailureCause::DriveGone});
-  }
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that is no longer on the volume its letter names (the volume has gone and left its
-  // mount point, or another took its place) is reported like a drive that is gone.
-  int openError = dirFd < 0 ? errno : 0;
-  if (openError == 0) {
-    const auto drivePathOfReplaced = DrivePath(*replaced);
-    if (!drivePathOfReplaced || !DirectoryOnDriveVolume(*drivePathOfReplaced, dirFd))
-      openError = ENODEV;
-  }
-  if (openError != 0) {
-    if (dirFd >= 0) ::close(dirFd);
-    ::close(in);
-    return failWith(openError, folder, false);
-  }
+
+  // Open the target folder. One that is no longer on the volume its letter names (the volume
+  // has gone and left its mount point, or another took its place) is reported like a drive
+  // that is gone.
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return failWith(errno, folder, false);
+  const auto drivePathOfReplaced = DrivePath(*replaced);
+  if (!drivePathOfReplaced || !DirectoryOnDriveVolume(*drivePathOfReplaced, dir.get()))
+    return failWith(ENODEV, folder, false);
+
+  // The file replaced: only a plain file, never the source itself, where nothing may be lost.
   struct stat existing;
-  const bool targetExists = ::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool targetExists =
+      ::fstatat(dir.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (targetExists && (!S_ISREG(existing.st_mode) ||
-                       (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino))) {
-    // Not a file to replace; or source and target are one file, where nothing may be lost.
-    ::close(dirFd);
-    ::close(in);
+                       (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)))
     return nullptr;
-  }
   // A file system that folds case may have reached a file of another name: that file is the
   // one replaced, under its own name.
-  if (targetExists && MayFoldCase(dirFd))
-    name = posix::StoredNameIn(dirFd, name, existing, &posix::FoldCaseUtf8);
+  if (targetExists && MayFoldCase(dir.get()))
+    name = posix::StoredNameIn(dir.get(), name, existing, &posix::FoldCaseUtf8);
   const auto replacedPath = DrivePath(folder == "/" ? "/" + name : folder + "/" + name);
-  if (!replacedPath) {
-    ::close(dirFd);
-    ::close(in);
-    return nullptr;
-  }
+  if (!replacedPath) return nullptr;
 
-  // Free room before the copy (a file system that cannot tell reports no blocks at all). A copy
-  // that surely does not fit is not begun: some drivers tell a full drive by another error
-  // (fusefat: "operation not permitted"), and the user is told the room needed and free.
-  const std::optional<std::uint64_t> room = posix::FreeRoom(dirFd);
-  const std::uint64_t available = room.value_or(0);
-  if (room && posix::LeastRoomFor(st, dirFd) > available) {
-    ::close(dirFd);
-    ::close(in);
+  // The room: a file system that cannot tell reports no blocks at all. A copy that surely does
+  // not fit is not begun: some drivers tell a full drive by another error (fusefat: "operation
+  // not permitted"), and the user is told the room needed and free.
+  const std::optional<std::uint64_t> room = posix::FreeRoom(dir.get());
+  if (room && posix::LeastRoomFor(st, dir.get()) > *room)
     return fail(CopyFailure{CopyFailureCause::NoSpace, static_cast<std::uint64_t>(st.st_size),
-                            available});
-  }
+                            *room});
 
+  // Create the file that receives the copy.
   std::string tempName;
-  int out = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool unnamed = out >= 0;
-  if (!unnamed) {
-    // Here copies leave named files when they are cut off: clear away what earlier ones left.
-    posix::RemoveStaleHiddenTemps(dirFd);
-    out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
-  }
+  bool unnamed = false;
+  const int out = CreateCopyBeside(dir.get(), name, tempName, unnamed);
   if (out < 0) {
     const int error = errno;
-    ::close(dirFd);
-    ::close(in);
     // Drivers of Windows file systems refuse a name with a character Windows forbids in
     // their own ways ("operation not permitted", "no such file").
-    if ((error == EPERM || error == ENOENT || error == EINVAL) && posix::HasWindowsForbiddenCharacter(name))
+    if ((error == EPERM || error == ENOENT || error == EINVAL) &&
+        posix::HasWindowsForbiddenCharacter(name))
       return fail(CopyFailure{CopyFailureCause::NameRefused});
     return failWith(error, folder, true);
   }
-
-  // What the file system cannot keep (permission bits and owner on FAT, on shares) is left
-  // out; the contents and the modification time are what the marks need, so without them
-  // there is no copy.
-  CopyFailure failure;
   // The replaced file's owner and group stay where this process may keep them.
   if (targetExists) (void)!::fchown(out, existing.st_uid, existing.st_gid);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  struct stat after;
-  ContentsCopy contents(in, out, st.st_size, progress);
-  bool ok = contents.Run();
-  if (!ok && contents.Error() != 0) {
-    failure.cause = posix::CauseOfError(contents.Error(),
-                                        contents.ReadFailed() ? sourceFolder : folder, false);
-    // A write refused for another reason on a drive that has filled up meanwhile.
-    if (!contents.ReadFailed() && failure.cause != CopyFailureCause::NoSpace && room &&
-        posix::RanOutOfRoom(dirFd, *room, static_cast<std::uint64_t>(st.st_size)))
-      failure.cause = CopyFailureCause::NoSpace;
-    if (failure.cause == CopyFailureCause::NoSpace) {
-      failure.needed = static_cast<std::uint64_t>(st.st_size);
-      failure.available = available;
-    }
-  }
-  if (ok && !(::fstat(in, &after) == 0 && SameStat(st, after))) ok = false;
-  if (ok) (void)!::fchmod(out, st.st_mode & 07777 & ~06000u);
-  if (ok && ::futimens(out, times) != 0) {
-    failure.cause = posix::CauseOfError(errno, folder, false);
-    ok = false;
-  }
-  if (ok && ::fsync(out) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    failure.cause = posix::CauseOfError(errno, folder, false);
-    ok = false;
-  }
-  if (ok && !contents.Finished()) ok = false;
-  if (!unnamed && ::close(out) != 0 && ok) {
-    failure.cause = posix::CauseOfError(errno, folder, false);
-    ok = false;
-  }
-  // Some drivers (fusefat) stamp the time of the last write when the file is closed: the time
-  // is set once more by name, and must then be there (within the file system's step).
-  if (ok && !unnamed && !TimeKept(dirFd, tempName, times[1])) {
-    failure.cause = posix::CauseOfError(errno, folder, false);
-    ok = false;
-  }
-  ::close(in);
-  if (!ok) {
+
+  // Write and seal.
+  const CopyWrite copy{in.get(), out, dir.get(), st, sourceFolder, folder, room, unnamed, tempName};
+  CopyFailure failure;
+  ContentsCopy contents(in.get(), out, st.st_size, progress);
+  bool whole = WriteContents(copy, contents, failure) && SealCopy(copy, contents, failure);
+  if (!unnamed) whole = CloseNamedCopy(copy, whole, failure);
+  if (!whole) {
     if (unnamed) ::close(out);
-    if (!tempName.empty()) ::unlinkat(dirFd, tempName.c_str(), 0);
-    ::close(dirFd);
+    if (!tempName.empty()) ::unlinkat(dir.get(), tempName.c_str(), 0);
     return fail(failure);
   }
-  return std::make_unique<PosixPreparedCopy>(dirFd, std::move(folder), std::move(name),
+  return std::make_unique<PosixPreparedCopy>(dir.release(), std::move(folder), std::move(name),
                                              std::move(tempName), unnamed ? out : -1,
                                              st.st_mtim, *replacedPath, *copyFailures_);
 }
