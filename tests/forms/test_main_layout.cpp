@@ -104,7 +104,7 @@ void MainLayoutTest::viewMenuHoldsItsItemsInOrder() {
                                "M_V_SmallIcon1", "M_V_BigIcon1", "M_V_List1", "M_V_Detail1",
                                "M_V_002", "M_V_SmallIcon2", "M_V_BigIcon2", "M_V_List2",
                                "M_V_Detail2",
-                               // The program's own, after the spec's items.
+                               // The program's own, after the standard view items.
                                "M_V_004", "M_V_Exclude"}));
   QStringList top;
   for (QAction* a : program.Main().MainMenu1->actions()) top << a->text();
