@@ -341,6 +341,45 @@ class Platform {
     return nullptr;
   }
 
+  // --- bringing a pair in step -----------------------------------------------------------------
+  // Moves one file into the trash as MoveToRecycleBin does, and tells where it went there (a
+  // host path, for the log and RestoreFromTrash); empty when it could not be moved.
+  virtual std::string MoveToTrash(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  // The details of a file that MoveToTrash put at `place`, as GetFileDetails gives them.
+  virtual bool TrashedDetails(const std::string& place, SearchRec& details) {
+    (void)place;
+    (void)details;
+    return false;
+  }
+  // Puts the file at `place` in the trash back at `path` (a drive path), and drops its entry
+  // from the trash; only where nothing is at `path`, never over a file.
+  virtual bool RestoreFromTrash(const std::string& place, const std::string& path) {
+    (void)place;
+    (void)path;
+    return false;
+  }
+  // Makes one folder (its parent must be there); false when it cannot, or something is there.
+  virtual bool CreateFolder(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Removes one folder, only when it is empty.
+  virtual bool RemoveFolder(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Appends lines of text to the program's log of the runs that bring pairs in step, made when
+  // missing and kept to a sensible size (the oldest lines go first).
+  virtual bool AppendToLog(const std::string& lines) {
+    (void)lines;
+    return false;
+  }
+  // Where that log is (a host path); empty where there is none.
+  virtual std::string LogLocation() { return {}; }
+
   // --- watching folders ----------------------------------------------------------------------
   // A new watch, watching nothing yet. Never null.
   virtual std::unique_ptr<FolderWatch> CreateFolderWatch() = 0;

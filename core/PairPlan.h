@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plan that brings a pair of folders in step: every file below the pair whose namesake
+// would not be marked the same, the newer going over the older, what is on one side only copied
+// to the other (a folder with all it holds, empty folders too), and the pairs whose direction
+// cannot be told shown as conflicts. Nothing in a plan ever deletes. Worked out by the
+// folder-state work, so each tree is read once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ExcludeFilter.h"
+#include "core/StepCollector.h"
+#include "platform/FileTime.h"
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+enum class PlanDirection : std::uint8_t {
+  UpperToLower,  // written `>`
+  LowerToUpper,  // written `<`
+  Conflict,      // written `?`: acted on only once the user picks a direction
+};
+
+enum class PlanReason : std::uint8_t {
+  UpperNewer,       // both there, the upper file newer
+  LowerNewer,
+  OnlyUpper,        // nothing of the name in the lower folder
+  OnlyLower,
+  SameTimeOtherSize,  // conflict: the marks say the same, the sizes differ
+  HourApart,          // conflict: exactly an hour apart on a drive that keeps local times
+};
+
+struct PlanSide {
+  bool Exists = false;
+  std::int64_t Size = 0;
+  FileTime Time = 0;  // last write, universal time
+  bool operator==(const PlanSide&) const = default;
+};
+
+struct PlanItem {
+  // Below the pair's folders, components separated by backslashes as the window writes them
+  // (`sub\file.txt`); a folder's path ends with a backslash. The two differ only where the
+  // namesakes differ in case.
+  std::string UpperPath;
+  std::string LowerPath;
+  bool Folder = false;  // a folder to be made on the other side (what it holds follows it)
+  PlanDirection Direction = PlanDirection::UpperToLower;
+  PlanReason Reason = PlanReason::UpperNewer;
+  PlanSide Upper;
+  PlanSide Lower;
+  // The path on the side the item is copied from (the upper one for a conflict).
+  const std::string& Path() const {
+    return Direction == PlanDirection::LowerToUpper ? LowerPath : UpperPath;
+  }
+};
+
+// What the plan could not look at below the pair; nothing there is in the plan.
+struct PlanNotice {
+  StepCollector::Unseen Why = StepCollector::Unseen::Unreadable;
+  std::string Path;  // a drive path
+};
+
+struct PairPlan {
+  std::string UpperFolder;  // drive paths ending with a backslash
+  std::string LowerFolder;
+  std::vector<PlanItem> Items;  // in path order, each folder before what it holds
+  std::vector<PlanNotice> Notices;
+  bool Cancelled = false;
+};
+
+struct PlanRequest {
+  std::string UpperFolder;  // the pair (drive paths ending with a backslash)
+  std::string LowerFolder;
+  std::uint32_t Attributes = faAnyFile;  // an entry is in the plan only where a list shows it
+  FileTime LocalOffset = 0;              // as the marking's time texts use it
+  std::shared_ptr<const ExcludeFilter> Exclude;  // none: nothing left out
+  unsigned MaxDepth = 64;
+};
+
+// The line `--plan` prints for an item: `> path`, `< path` or `? path`.
+std::string PlanLine(const PlanItem& item);
+
+// Works out the plan of a pair. `found` (when set) is told of items as they are found (on a
+// worker thread, in no order); `stop` (when set) ends the work early, with Cancelled set.
+PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
+                     const std::function<void(const std::vector<PlanItem>&)>& found = {},
+                     const std::atomic<bool>* stop = nullptr);
+
+}  // namespace tandrel
