@@ -20,10 +20,11 @@ export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_DATA_HOME=$wo
 # The plan and rsync's dry run see the same differences before anything is timed.
 planned=$("$tandrel" --plan "$pair/upper" "$pair/lower" | wc -l) || true
 echo "the plan has $planned lines"
-hyperfine --style basic --warmup 1 --runs "$runs" -N --export-json "$work/plan.json" \
+# --plan exits with 1 when the folders differ: that is no failure here.
+hyperfine --style basic -i --warmup 1 --runs "$runs" -N --export-json "$work/plan.json" \
   -n plan "$tandrel --plan $pair/upper $pair/lower" \
   -n rsync-dry-run "sh -c 'rsync -ani --dry-run --update $pair/upper/ $pair/lower/; rsync -ani --dry-run --update $pair/lower/ $pair/upper/'" \
-  >/dev/null || true
+  >/dev/null
 
 fresh="rm -rf '$work/u' '$work/l'; cp -a '$pair/upper' '$work/u'; cp -a '$pair/lower' '$work/l'; sync"
 hyperfine --style basic --runs "$runs" --prepare "$fresh" --export-json "$work/run.json" \
