@@ -213,11 +213,14 @@ class PlanRunner {
     std::string trashPlace;
     if (options_.ToTrash && planned.Exists) {
       trashPlace = platform_.MoveToTrash(replaced);
-      if (trashPlace.empty()) return SkipFile(item, SkipCause::TrashFailed);
-      // What went to the trash must be the file the plan showed, else it comes back.
       SearchRec trashed;
-      if (!platform_.TrashedDetails(trashPlace, trashed) || (trashed.Attr & faDirectory) ||
-          trashed.Size != planned.Size || trashed.Time != planned.Time) {
+      if (trashPlace.empty()) {
+        // Still there: it could not be moved. Gone: it went to the trash but its place there
+        // is unknown; the copy takes its place (checked just before), not to be undone.
+        if (platform_.GetFileDetails(replaced, trashed)) return SkipFile(item, SkipCause::TrashFailed);
+      } else if (!platform_.TrashedDetails(trashPlace, trashed) || (trashed.Attr & faDirectory) ||
+                 trashed.Size != planned.Size || trashed.Time != planned.Time) {
+        // What went to the trash must be the file the plan showed, else it comes back.
         PutBack(trashPlace, replaced);
         return SkipFile(item, SkipCause::TargetChanged);
       }
@@ -236,7 +239,10 @@ class PlanRunner {
     report_.Actions.push_back({planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew,
                                replaced, left, trashPlace});
     ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
-    Log(platform_, {Arrow(item), source, replaced, trashPlace.empty() ? "-" : trashPlace});
+    const std::string_view oldFile = !trashPlace.empty() ? std::string_view(trashPlace)
+                                     : planned.Exists && options_.ToTrash ? "trash"
+                                                                          : "-";
+    Log(platform_, {Arrow(item), source, replaced, oldFile});
     return true;
   }
 

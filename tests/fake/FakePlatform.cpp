@@ -616,7 +616,10 @@ bool FakePlatform::TrashedDetails(const std::string& place, SearchRec& details) 
 }
 
 bool FakePlatform::RestoreFromTrash(const std::string& place, const std::string& path) {
-  if (failRestore) return false;
+  if (failRestores > 0) {
+    --failRestores;
+    return false;
+  }
   const Entry* e = TrashedEntry(place);
   std::string leaf;
   Entry* parent = ParentOf(path, leaf);

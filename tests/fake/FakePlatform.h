@@ -103,7 +103,7 @@ class FakePlatform : public Platform {
   CopyFailure copyFailure;  // what failCopy and failCommit give as the cause
   CopyFailure lastCopyFailure;  // the cause of the newest failed copy
   bool failTrash = false;
-  bool failRestore = false;       // nothing comes back from the trash
+  unsigned failRestores = 0;      // the next so many restores from the trash fail
   bool failCreateFolder = false;  // no folder can be made
   bool failLog = false;           // the log cannot be written
   bool failTempFile = false;
@@ -165,7 +165,7 @@ class FakePlatform : public Platform {
                                             const CopyProgress& progress) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
-  // Places in the trash are "/trash/files/<n>/<name>"; failTrash and failRestore refuse.
+  // Places in the trash are "/trash/files/<n>/<name>"; failTrash and failRestores refuse.
   std::string MoveToTrash(const std::string& path) override;
   bool TrashedDetails(const std::string& place, SearchRec& details) override;
   bool RestoreFromTrash(const std::string& place, const std::string& path) override;
