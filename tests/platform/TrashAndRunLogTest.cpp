@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/platform/PosixTestSupport.h"
+#include "tests/support/ScratchMounts.h"
 
 namespace tandrel {
 namespace {
@@ -104,6 +105,26 @@ TEST_F(TrashPlaceTest, NothingComesBackOverAFile) {
   ASSERT_EQ(::unlink((drive_ + "/kept.txt").c_str()), 0);
   EXPECT_TRUE(platform_.RestoreFromTrash(place, "C:\\kept.txt"));
   EXPECT_EQ(ReadBytes(drive_ + "/kept.txt"), "the old one");
+}
+
+// GIO keeps the trash of a file on another volume at that volume's top (not on tmpfs, which it
+// takes for a mount of the system and refuses).
+TEST_F(TrashPlaceTest, AFileOnAnotherFileSystemIsFoundInTheTrashAtItsTop) {
+  std::string whyNot;
+  const auto volume = posixtest::ScratchVolume::Make(posixtest::ScratchVolume::Kind::Ext4,
+                                                     drive_ + "/mounted", whyNot);
+  if (!volume) {
+    if (posixtest::MountsMustWork()) FAIL() << whyNot;
+    GTEST_SKIP() << whyNot;
+  }
+  ::mkdir((drive_ + "/mounted/deep").c_str(), 0755);
+  WriteBytes(drive_ + "/mounted/deep/far.txt", "far away");
+  const std::string place = platform_.MoveToTrash("C:\\mounted\\deep\\far.txt");
+  ASSERT_FALSE(place.empty()) << "GIO trashed it on the mount, or refused";
+  EXPECT_EQ(place, drive_ + "/mounted/.Trash-" + std::to_string(::getuid()) + "/files/far.txt");
+  EXPECT_TRUE(platform_.RestoreFromTrash(place, "C:\\mounted\\deep\\far.txt"));
+  EXPECT_EQ(ReadBytes(drive_ + "/mounted/deep/far.txt"), "far away");
+  EXPECT_FALSE(Exists(InfoOf(place)));
 }
 
 TEST_F(TrashPlaceTest, FoldersAreMadeAndRemovedOneAtATime) {
