@@ -107,8 +107,8 @@ TEST_F(TrashPlaceTest, NothingComesBackOverAFile) {
   EXPECT_EQ(ReadBytes(drive_ + "/kept.txt"), "the old one");
 }
 
-// GIO keeps the trash of a file on another volume at that volume's top (not on tmpfs, which it
-// takes for a mount of the system and refuses).
+// GIO keeps the trash of a file on another volume at that volume's top (an ext4 image: a file
+// on tmpfs it refused to trash here).
 TEST_F(TrashPlaceTest, AFileOnAnotherFileSystemIsFoundInTheTrashAtItsTop) {
   std::string whyNot;
   const auto volume = posixtest::ScratchVolume::Make(posixtest::ScratchVolume::Kind::Ext4,
