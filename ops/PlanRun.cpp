@@ -45,7 +45,9 @@ bool StillAsPlanned(Platform& platform, const std::string& path, const PlanSide&
   return now == planned && platform.StoredName(path) == LastComponent(path);
 }
 
-CheckedTarget CheckedOf(const PlanSide& side) { return CheckedTarget{side.Exists, side.Size, side.Time}; }
+CheckedTarget CheckedOf(const PlanSide& side) {
+  return CheckedTarget{side.Exists, side.Size, side.Time};
+}
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);
@@ -69,9 +71,12 @@ void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
 
 SkipCause CauseOfCopyFailure(Platform& platform) {
   switch (platform.LastCopyFailure().cause) {
-    case CopyFailureCause::NoSpace: return SkipCause::NoSpace;
-    case CopyFailureCause::TargetChanged: return SkipCause::TargetChanged;
-    default: return SkipCause::CopyFailed;
+    case CopyFailureCause::NoSpace:
+      return SkipCause::NoSpace;
+    case CopyFailureCause::TargetChanged:
+      return SkipCause::TargetChanged;
+    default:
+      return SkipCause::CopyFailed;
   }
 }
 
@@ -85,7 +90,8 @@ class PlanRunner {
 
   RunReport Run() {
     CountWork();
-    Log(platform_, {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
+    Log(platform_,
+        {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       if (!Chosen(chosen_, i)) continue;
       if (stopped_) {  // asked to stop with items left
@@ -128,8 +134,12 @@ class PlanRunner {
   }
 
   bool ToLower(const PlanItem& item) const { return item.Direction == PlanDirection::UpperToLower; }
-  const PlanSide& SourceSide(const PlanItem& item) const { return ToLower(item) ? item.Upper : item.Lower; }
-  const PlanSide& TargetSide(const PlanItem& item) const { return ToLower(item) ? item.Lower : item.Upper; }
+  const PlanSide& SourceSide(const PlanItem& item) const {
+    return ToLower(item) ? item.Upper : item.Lower;
+  }
+  const PlanSide& TargetSide(const PlanItem& item) const {
+    return ToLower(item) ? item.Lower : item.Upper;
+  }
   std::string SourceOf(const PlanItem& item) const {
     return (ToLower(item) ? plan_.UpperFolder : plan_.LowerFolder) + item.Path();
   }
@@ -138,7 +148,9 @@ class PlanRunner {
   }
   std::string_view Arrow(const PlanItem& item) const { return ToLower(item) ? ">" : "<"; }
 
-  void Skip(const PlanItem& item, SkipCause cause) { report_.Skipped.push_back({item.Path(), cause}); }
+  void Skip(const PlanItem& item, SkipCause cause) {
+    report_.Skipped.push_back({item.Path(), cause});
+  }
   // Skips a file; true, as the run goes on after it.
   bool SkipFile(const PlanItem& item, SkipCause cause) {
     Skip(item, cause);
@@ -217,7 +229,8 @@ class PlanRunner {
       if (trashPlace.empty()) {
         // Still there: it could not be moved. Gone: it went to the trash but its place there
         // is unknown; the copy takes its place (checked just before), not to be undone.
-        if (platform_.GetFileDetails(replaced, trashed)) return SkipFile(item, SkipCause::TrashFailed);
+        if (platform_.GetFileDetails(replaced, trashed))
+          return SkipFile(item, SkipCause::TrashFailed);
       } else if (!platform_.TrashedDetails(trashPlace, trashed) || (trashed.Attr & faDirectory) ||
                  trashed.Size != planned.Size || trashed.Time != planned.Time) {
         // What went to the trash must be the file the plan showed, else it comes back.
@@ -236,8 +249,9 @@ class PlanRunner {
 
     bool somethingThere = false;
     const PlanSide left = FileNow(platform_, replaced, somethingThere);
-    report_.Actions.push_back({planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew,
-                               replaced, left, trashPlace});
+    report_.Actions.push_back(
+        {planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew, replaced, left,
+         trashPlace});
     ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
     const std::string_view oldFile = !trashPlace.empty() ? std::string_view(trashPlace)
                                      : planned.Exists && options_.ToTrash ? "trash"
@@ -249,7 +263,8 @@ class PlanRunner {
   // Brings a file the run sent to the trash back to its place; where that fails it stays in
   // the trash, and the log says where.
   void PutBack(const std::string& place, const std::string& path) {
-    if (!platform_.RestoreFromTrash(place, path)) Log(platform_, {"left in the trash", path, place});
+    if (!platform_.RestoreFromTrash(place, path))
+      Log(platform_, {"left in the trash", path, place});
   }
 
   Platform& platform_;

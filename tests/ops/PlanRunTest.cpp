@@ -78,8 +78,8 @@ class PlanRunTest : public RealPlatformOpsTest {
     item.Direction = direction;
     item.Upper = SideOf(Up(path));
     item.Lower = SideOf(Low(path));
-    item.Reason = !item.Lower.Exists   ? PlanReason::OnlyUpper
-                  : !item.Upper.Exists ? PlanReason::OnlyLower
+    item.Reason = !item.Lower.Exists      ? PlanReason::OnlyUpper
+                  : !item.Upper.Exists    ? PlanReason::OnlyLower
                   : direction == kToLower ? PlanReason::UpperNewer
                                           : PlanReason::LowerNewer;
     plan_.Items.push_back(item);
@@ -157,7 +157,8 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
   std::vector<std::string> oldContents;
   for (const RunAction& action : report.Actions) {
     if (action.What != RunAction::Kind::Replaced) continue;
-    EXPECT_EQ(action.TrashPlace.rfind(TestHome() + "/data/Trash/files/", 0), 0u) << action.TrashPlace;
+    EXPECT_EQ(action.TrashPlace.rfind(TestHome() + "/data/Trash/files/", 0), 0u)
+        << action.TrashPlace;
     oldContents.push_back(ReadBytes(action.TrashPlace).value_or("?"));
     EXPECT_NE(log.find("\t" + action.TrashPlace + "\n"), std::string::npos) << log;
   }
@@ -168,7 +169,8 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
   ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
   EXPECT_NE(lines.front().find("\trun\tC:\\up\\\tC:\\low\\"), std::string::npos) << lines.front();
   EXPECT_NE(lines[1].find("\t<\tC:\\low\\a\\b\\c\\d\\e\\low.txt\tC:\\up\\a\\b\\c\\d\\e\\low.txt\t"),
-            std::string::npos) << lines[1];
+            std::string::npos)
+      << lines[1];
   EXPECT_NE(lines.back().find("\tend\t"), std::string::npos) << lines.back();
   EXPECT_EQ(lines[1].substr(0, 2), "20") << "each line begins with the local time";
 }
@@ -240,22 +242,20 @@ TEST_F(PlanRunTest, WhatChangedSinceThePlanIsLeftAlone) {
     std::string name;
     SkipCause cause;
     std::function<void()> change;  // after the plan
-    std::string upper, lower;                  // the contents expected after the run
+    std::string upper, lower;      // the contents expected after the run
   } cases[] = {
       {"target-edited.txt", SkipCause::TargetChanged,
-       [this] { Write(Low("target-edited.txt"), "edited lower", 1700000150); },
-       "new", "edited lower"},
+       [this] { Write(Low("target-edited.txt"), "edited lower", 1700000150); }, "new",
+       "edited lower"},
       {"source-edited.txt", SkipCause::SourceChanged,
-       [this] { Write(Up("source-edited.txt"), "edited upper", 1700000400); },
-       "edited upper", "old"},
+       [this] { Write(Up("source-edited.txt"), "edited upper", 1700000400); }, "edited upper",
+       "old"},
       {"appeared.txt", SkipCause::TargetChanged,
-       [this] { Write(Low("appeared.txt"), "appeared", 1500000000); },
-       "new", "appeared"},
+       [this] { Write(Low("appeared.txt"), "appeared", 1500000000); }, "new", "appeared"},
       {"went.txt", SkipCause::TargetChanged,
        [this] { ASSERT_EQ(::unlink(Low("went.txt").c_str()), 0); }, "new", ""},
       {"same-size-other-time.txt", SkipCause::TargetChanged,
-       [this] { SetTimes(Low("same-size-other-time.txt"), 1700000001, 0); }, "new",
-       "old"},
+       [this] { SetTimes(Low("same-size-other-time.txt"), 1700000001, 0); }, "new", "old"},
   };
   for (const auto& c : cases) {
     Write(Up(c.name), "new", 1700000200);

@@ -185,7 +185,8 @@ TEST_F(RunLogTest, ALongLogKeepsItsNewerHalfFromALineStart) {
   EXPECT_EQ(log->rfind("line ", 0), 0u) << log->substr(0, 40);
   EXPECT_EQ(log->substr(log->size() - 16), "the newest line\n");
   EXPECT_EQ(posixtest::FolderNames(state_ / "state/Quorrin"),
-            std::vector<std::string>{"Tandrel.log"}) << "no temporary file is left";
+            std::vector<std::string>{"Tandrel.log"})
+      << "no temporary file is left";
 }
 
 TEST_F(RunLogTest, ALinkAtTheLogsPlaceIsNotFollowed) {

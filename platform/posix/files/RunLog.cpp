@@ -36,8 +36,8 @@ std::string UserStateHome() {
 // new one is opened.
 int OpenLockedLog(const std::string& path) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return -1;
     struct stat open, named;
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) {
@@ -58,8 +58,8 @@ void KeepNewerHalf(int fd, const std::string& path, off_t size) {
   const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return;
   struct stat a, b;
-  if (::fstat(in, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev ||
-      ::lseek(in, size / 2, SEEK_SET) < 0) {
+  if (::fstat(in, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_ino != b.st_ino ||
+      a.st_dev != b.st_dev || ::lseek(in, size / 2, SEEK_SET) < 0) {
     ::close(in);
     return;
   }
@@ -98,7 +98,8 @@ bool PosixPlatform::AppendToLog(const std::string& lines) {
   if (fd < 0) return false;
   bool written = posix::WriteAll(fd, lines.data(), lines.size());
   struct stat st;
-  if (written && ::fstat(fd, &st) == 0 && st.st_size > kLogLimit) KeepNewerHalf(fd, path, st.st_size);
+  if (written && ::fstat(fd, &st) == 0 && st.st_size > kLogLimit)
+    KeepNewerHalf(fd, path, st.st_size);
   if (::close(fd) != 0) written = false;  // the lock goes with the descriptor
   return written;
 }

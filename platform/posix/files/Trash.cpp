@@ -80,8 +80,7 @@ bool SplitTrashPlace(const std::string& place, std::string& trashFolder, std::st
 
 // Renames `from` to `to` only where nothing is at `to`.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // No RENAME_NOREPLACE on this file system: a hard link never replaces a file either.
   if (::link(from.c_str(), to.c_str()) == 0) {
