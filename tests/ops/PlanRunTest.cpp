@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Running a plan that brings a pair in step, and undoing the run, on real folders with the real
+// trash and the real log: each file copied whole and checked just before its target is
+// replaced, whatever changed since the plan left alone, and the run undone where its files are
+// still as it left them.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ops/PlanRun.h"
+#include "tests/ops/RealOpsFixture.h"
+#include "tests/support/ScratchMounts.h"
+
+namespace tandrel {
+namespace {
+
+using opstest::ModificationTime;
+using opstest::RealPlatformOpsTest;
+using opstest::SetTimes;
+using opstest::TestHome;
+using posixtest::Exists;
+using posixtest::FolderNames;
+using posixtest::ReadBytes;
+using posixtest::ScopedEnv;
+using posixtest::ScratchVolume;
+using posixtest::TempFolder;
+using posixtest::WriteBytes;
+
+constexpr auto kToLower = PlanDirection::UpperToLower;
+constexpr auto kToUpper = PlanDirection::LowerToUpper;
+
+// The side of a plan as the disk has it now.
+PlanSide SideOf(const std::string& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+  return PlanSide{true, st.st_size, FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
+}
+
+std::string HostOf(const std::string& relative) {
+  std::string path = relative;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+class PlanRunTest : public RealPlatformOpsTest {
+ protected:
+  PlanRunTest() {
+    plan_.UpperFolder = folder1_;
+    plan_.LowerFolder = folder2_;
+  }
+
+  std::string Up(const std::string& relative) const { return drive_ + "/up/" + HostOf(relative); }
+  std::string Low(const std::string& relative) const { return drive_ + "/low/" + HostOf(relative); }
+
+  // Writes a file with its contents and modification time (seconds), folders made as needed.
+  void Write(const std::string& host, const std::string& contents, std::int64_t seconds) {
+    posixtest::MakeFolders(host.substr(0, host.rfind('/')));
+    WriteBytes(host, contents);
+    SetTimes(host, seconds, 250000000);
+  }
+
+  // An item of the plan with both sides as the disk has them now.
+  PlanItem& Item(const std::string& path, PlanDirection direction) {
+    PlanItem item;
+    item.UpperPath = item.LowerPath = path;
+    item.Direction = direction;
+    item.Upper = SideOf(Up(path));
+    item.Lower = SideOf(Low(path));
+    item.Reason = !item.Lower.Exists      ? PlanReason::OnlyUpper
+                  : !item.Upper.Exists    ? PlanReason::OnlyLower
+                  : direction == kToLower ? PlanReason::UpperNewer
+                                          : PlanReason::LowerNewer;
+    plan_.Items.push_back(item);
+    return plan_.Items.back();
+  }
+  void FolderItem(const std::string& path, PlanDirection direction) {
+    PlanItem item;
+    item.UpperPath = item.LowerPath = path;
+    item.Folder = true;
+    item.Direction = direction;
+    item.Reason = direction == kToLower ? PlanReason::OnlyUpper : PlanReason::OnlyLower;
+    plan_.Items.push_back(item);
+  }
+
+  RunReport Run(bool toTrash = true, std::function<bool(const RunProgress&)> progress = {}) {
+    RunOptions options;
+    options.ToTrash = toTrash;
+    options.Progress = std::move(progress);
+    return RunPlan(platform_, plan_, {}, options);
+  }
+
+  std::string Log() { return ReadBytes(RunLogPath(platform_)).value_or(""); }
+
+  TempFolder state_;
+  ScopedEnv stateHome_{"XDG_STATE_HOME", state_ / "state"};
+  PairPlan plan_;
+};
+
+// A pair with files newer on either side deep down, a file and a folder on one side only.
+class PairInStepTest : public PlanRunTest {
+ protected:
+  void MakePair() {
+    Write(Up("a\\b\\c\\d\\e\\up.txt"), "newer upper", 1700000200);
+    Write(Low("a\\b\\c\\d\\e\\up.txt"), "older lower", 1700000100);
+    Write(Up("a\\b\\c\\d\\e\\low.txt"), "older upper", 1700000100);
+    Write(Low("a\\b\\c\\d\\e\\low.txt"), "newer lower", 1700000300);
+    Write(Up("only.txt"), "only in the upper folder", 1600000000);
+    Write(Up("new\\inside.txt"), "inside a new folder", 1650000000);
+    ::mkdir(Up("new/empty").c_str(), 0755);
+    Item("a\\b\\c\\d\\e\\low.txt", kToUpper);
+    Item("a\\b\\c\\d\\e\\up.txt", kToLower);
+    FolderItem("new\\", kToLower);
+    FolderItem("new\\empty\\", kToLower);
+    Item("new\\inside.txt", kToLower);
+    Item("only.txt", kToLower);
+  }
+};
+
+TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTrash) {
+  MakePair();
+  const RunReport report = Run();
+
+  EXPECT_TRUE(report.Skipped.empty());
+  EXPECT_FALSE(report.Cancelled);
+  EXPECT_TRUE(report.UsedTrash);
+  EXPECT_EQ(report.ToLower, 3u);
+  EXPECT_EQ(report.ToUpper, 1u);
+  EXPECT_EQ(report.FoldersMade, 2u);
+  const struct {
+    std::string host, contents;
+    std::int64_t seconds;
+  } expected[] = {{Low("a/b/c/d/e/up.txt"), "newer upper", 1700000200},
+                  {Up("a/b/c/d/e/low.txt"), "newer lower", 1700000300},
+                  {Low("only.txt"), "only in the upper folder", 1600000000},
+                  {Low("new/inside.txt"), "inside a new folder", 1650000000}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(ReadBytes(e.host), e.contents) << e.host;
+    EXPECT_EQ(ModificationTime(e.host).tv_sec, e.seconds) << e.host;
+    EXPECT_EQ(ModificationTime(e.host).tv_nsec, 250000000) << e.host;
+  }
+  EXPECT_EQ(FolderNames(Low("new/empty")), std::vector<std::string>{}) << "the empty folder made";
+
+  // The replaced files are in the real trash, and the log tells where.
+  const std::string log = Log();
+  std::vector<std::string> oldContents;
+  for (const RunAction& action : report.Actions) {
+    if (action.What != RunAction::Kind::Replaced) continue;
+    EXPECT_EQ(action.TrashPlace.rfind(TestHome() + "/data/Trash/files/", 0), 0u)
+        << action.TrashPlace;
+    oldContents.push_back(ReadBytes(action.TrashPlace).value_or("?"));
+    EXPECT_NE(log.find("\t" + action.TrashPlace + "\n"), std::string::npos) << log;
+  }
+  EXPECT_EQ(oldContents, (std::vector<std::string>{"older upper", "older lower"}));
+
+  // One line for the run, one for each action, one for its end.
+  const auto lines = LinesOf(log);
+  ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
+  EXPECT_NE(lines.front().find("\trun\tC:\\up\\\tC:\\low\\"), std::string::npos) << lines.front();
+  EXPECT_NE(lines[1].find("\t<\tC:\\low\\a\\b\\c\\d\\e\\low.txt\tC:\\up\\a\\b\\c\\d\\e\\low.txt\t"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines.back().find("\tend\t"), std::string::npos) << lines.back();
+  EXPECT_EQ(lines[1].substr(0, 2), "20") << "each line begins with the local time";
+}
+
+TEST_F(PairInStepTest, WithoutTheTrashNothingGoesThere) {
+  MakePair();
+  const auto before = FolderNames(TestHome() + "/data/Trash/files");
+  const RunReport report = Run(false);
+  EXPECT_EQ(report.ToLower + report.ToUpper, 4u);
+  EXPECT_FALSE(report.UsedTrash);
+  EXPECT_EQ(FolderNames(TestHome() + "/data/Trash/files"), before);
+  for (const RunAction& action : report.Actions) EXPECT_EQ(action.TrashPlace, "");
+  const UndoReport undo = UndoRun(platform_, report);
+  EXPECT_EQ(undo.Restored + undo.Removed, 0u) << "a run without the trash cannot be undone";
+  EXPECT_EQ(ReadBytes(Low("only.txt")), "only in the upper folder");
+}
+
+TEST_F(PairInStepTest, UndoBringsEveryFileBackAndTakesTheNewOnesAway) {
+  MakePair();
+  const RunReport report = Run();
+  ASSERT_TRUE(report.Skipped.empty());
+  const std::string log = Log();
+
+  const UndoReport undo = UndoRun(platform_, report);
+
+  EXPECT_EQ(undo.LeftAlone, std::vector<std::string>{});
+  EXPECT_EQ(undo.Restored, 2u);
+  EXPECT_EQ(undo.Removed, 4u);  // two new files, two new folders
+  EXPECT_EQ(ReadBytes(Low("a/b/c/d/e/up.txt")), "older lower");
+  EXPECT_EQ(ModificationTime(Low("a/b/c/d/e/up.txt")).tv_sec, 1700000100);
+  EXPECT_EQ(ReadBytes(Up("a/b/c/d/e/low.txt")), "older upper");
+  EXPECT_EQ(ModificationTime(Up("a/b/c/d/e/low.txt")).tv_sec, 1700000100);
+  EXPECT_FALSE(Exists(Low("only.txt")));
+  EXPECT_FALSE(Exists(Low("new")));
+  // The new files went to the trash, not away for good; the old ones left it.
+  std::vector<std::string> inTrash;
+  for (const auto& name : FolderNames(TestHome() + "/data/Trash/files"))
+    inTrash.push_back(ReadBytes(TestHome() + "/data/Trash/files/" + name).value_or(""));
+  for (const char* contents : {"only in the upper folder", "inside a new folder", "newer upper"})
+    EXPECT_NE(std::find(inTrash.begin(), inTrash.end(), contents), inTrash.end()) << contents;
+  for (const RunAction& action : report.Actions)  // the old files left the trash
+    EXPECT_TRUE(action.TrashPlace.empty() || !Exists(action.TrashPlace)) << action.TrashPlace;
+  EXPECT_GT(Log().size(), log.size()) << "the undo is logged";
+  EXPECT_NE(Log().find("\tundo\n"), std::string::npos);
+}
+
+TEST_F(PairInStepTest, UndoLeavesAloneWhatChangedSinceTheRun) {
+  MakePair();
+  const RunReport report = Run();
+  ASSERT_TRUE(report.Skipped.empty());
+  Write(Low("a/b/c/d/e/up.txt"), "edited after the run", 1800000000);
+  Write(Low("new/empty/mine.txt"), "the user's own", 1800000000);
+
+  const UndoReport undo = UndoRun(platform_, report);
+
+  EXPECT_EQ(undo.LeftAlone, (std::vector<std::string>{"C:\\low\\new\\empty\\", "C:\\low\\new\\",
+                                                      "C:\\low\\a\\b\\c\\d\\e\\up.txt"}));
+  EXPECT_EQ(ReadBytes(Low("a/b/c/d/e/up.txt")), "edited after the run");
+  EXPECT_EQ(ReadBytes(Low("new/empty/mine.txt")), "the user's own");
+  EXPECT_EQ(ReadBytes(Up("a/b/c/d/e/low.txt")), "older upper") << "the rest is undone";
+  EXPECT_FALSE(Exists(Low("only.txt")));
+  EXPECT_FALSE(Exists(Low("new/inside.txt")));
+}
+
+// --- what changed between the plan and the run ----------------------------------------------
+
+TEST_F(PlanRunTest, WhatChangedSinceThePlanIsLeftAlone) {
+  struct Case {
+    std::string name;
+    SkipCause cause;
+    std::function<void()> change;  // after the plan
+    std::string upper, lower;      // the contents expected after the run
+  } cases[] = {
+      {"target-edited.txt", SkipCause::TargetChanged,
+       [this] { Write(Low("target-edited.txt"), "edited lower", 1700000150); }, "new",
+       "edited lower"},
+      {"source-edited.txt", SkipCause::SourceChanged,
+       [this] { Write(Up("source-edited.txt"), "edited upper", 1700000400); }, "edited upper",
+       "old"},
+      {"appeared.txt", SkipCause::TargetChanged,
+       [this] { Write(Low("appeared.txt"), "appeared", 1500000000); }, "new", "appeared"},
+      {"went.txt", SkipCause::TargetChanged,
+       [this] { ASSERT_EQ(::unlink(Low("went.txt").c_str()), 0); }, "new", ""},
+      {"same-size-other-time.txt", SkipCause::TargetChanged,
+       [this] { SetTimes(Low("same-size-other-time.txt"), 1700000001, 0); }, "new", "old"},
+  };
+  for (const auto& c : cases) {
+    Write(Up(c.name), "new", 1700000200);
+    if (c.name != "appeared.txt") Write(Low(c.name), "old", 1700000100);
+    Item(c.name, kToLower);
+  }
+  for (const auto& c : cases) c.change();
+
+  const RunReport report = Run();
+
+  ASSERT_EQ(report.Skipped.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(report.Skipped[i].Path, c.name);
+    EXPECT_EQ(report.Skipped[i].Cause, c.cause) << c.name;
+    EXPECT_EQ(ReadBytes(Up(c.name)).value_or(""), c.upper) << c.name;
+    EXPECT_EQ(ReadBytes(Low(c.name)).value_or(""), c.lower) << c.name;
+  }
+  EXPECT_TRUE(report.Actions.empty());
+  EXPECT_EQ(FolderNames(drive_ + "/low").size(), 4u) << "no temporary file is left";
+}
+
+TEST_F(PlanRunTest, AConflictIsLeftAloneUntilItsDirectionIsPicked) {
+  Write(Up("both.txt"), "upper", 1700000000);
+  Write(Low("both.txt"), "lower", 1700000000);
+  Item("both.txt", PlanDirection::Conflict).Reason = PlanReason::SameTimeOtherSize;
+
+  RunReport report = Run();
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::Conflict);
+  EXPECT_EQ(ReadBytes(Low("both.txt")), "lower");
+  EXPECT_EQ(ReadBytes(Up("both.txt")), "upper");
+
+  plan_.Items[0].Direction = kToUpper;
+  report = Run();
+  EXPECT_TRUE(report.Skipped.empty());
+  EXPECT_EQ(report.ToUpper, 1u);
+  EXPECT_EQ(ReadBytes(Up("both.txt")), "lower");
+}
+
+// --- stopping, and a full disk -------------------------------------------------------------
+
+TEST_F(PlanRunTest, ACancelledRunLeavesEveryFileWhole) {
+  for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
+    Write(Up(name), std::string("new ") + name, 1700000200);
+    Write(Low(name), std::string("old ") + name, 1700000100);
+    Item(name, kToLower);
+  }
+  std::vector<RunProgress> told;
+  const RunReport report = Run(true, [&](const RunProgress& progress) {
+    told.push_back(progress);
+    return progress.FilesDone == 0;  // stop once the first file is done
+  });
+
+  EXPECT_TRUE(report.Cancelled);
+  EXPECT_EQ(report.ToLower, 1u);
+  EXPECT_TRUE(report.Skipped.empty()) << "what is left is not reported one by one";
+  EXPECT_EQ(ReadBytes(Low("1.txt")), "new 1.txt");
+  EXPECT_EQ(ReadBytes(Low("2.txt")), "old 2.txt");
+  EXPECT_EQ(ReadBytes(Low("3.txt")), "old 3.txt");
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().FilesDone, 1u);
+  EXPECT_EQ(told.back().FilesTotal, 3u);
+  EXPECT_EQ(told.back().BytesTotal, 27u);
+  EXPECT_EQ(told.back().BytesDone, 9u);
+  EXPECT_EQ(FolderNames(drive_ + "/low").size(), 3u) << "no temporary file is left";
+}
+
+TEST_F(PlanRunTest, ACopyStoppedInTheMiddleLeavesTheOldFile) {
+  Write(Up("big.bin"), std::string((9 << 20) + 5, 'b'), 1700000200);
+  Write(Low("big.bin"), "old", 1700000100);
+  Item("big.bin", kToLower);
+  const RunReport report = Run(true, [](const RunProgress& progress) {
+    return progress.BytesDone == 0;  // stop at the first piece of the copy
+  });
+  EXPECT_TRUE(report.Cancelled);
+  EXPECT_TRUE(report.Actions.empty());
+  EXPECT_EQ(ReadBytes(Low("big.bin")), "old");
+  EXPECT_EQ(FolderNames(drive_ + "/low"), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(PlanRunTest, OnAFullDiskOnlyWholeFilesAreMadeAndTheRestIsReported) {
+  std::string whyNot;
+  const auto volume = ScratchVolume::Make(ScratchVolume::Kind::Tmpfs, drive_ + "/small", whyNot,
+                                          ScratchVolume::Options{{}, {}, 1});
+  if (!volume) {
+    if (posixtest::MountsMustWork()) FAIL() << whyNot;
+    GTEST_SKIP() << whyNot;
+  }
+  plan_.LowerFolder = "C:\\small\\";
+  const std::string piece(400 << 10, 'p');
+  for (const char* name : {"1.bin", "2.bin", "3.bin"}) {
+    Write(Up(name), piece, 1700000000);
+    Item(name, kToLower);
+  }
+  Write(Up("4.txt"), "small enough", 1700000000);
+  Item("4.txt", kToLower);
+
+  const RunReport report = Run();
+
+  EXPECT_EQ(report.ToLower, 3u);
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Path, "3.bin");
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::NoSpace);
+  auto names = FolderNames(drive_ + "/small");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1.bin", "2.bin", "4.txt"}));
+  EXPECT_EQ(ReadBytes(drive_ + "/small/1.bin"), piece);
+  EXPECT_EQ(ReadBytes(drive_ + "/small/2.bin"), piece);
+  EXPECT_EQ(ReadBytes(drive_ + "/small/4.txt"), "small enough");
+}
+
+// --- failures on demand ------------------------------------------------------------------------
+
+class FakePlanRunTest : public ::testing::Test {
+ protected:
+  FakePlanRunTest() {
+    fake_.AddDrive('C');
+    fake_.AddFolder("C:\\up");
+    fake_.AddFolder("C:\\low");
+    plan_.UpperFolder = "C:\\up\\";
+    plan_.LowerFolder = "C:\\low\\";
+  }
+  void AddPair(const std::string& path, bool withTarget) {
+    fake_.AddFile("C:\\up\\" + path, 0, 200, faArchive, "new");
+    if (withTarget) fake_.AddFile("C:\\low\\" + path, 0, 100, faArchive, "old");
+    PlanItem item;
+    item.UpperPath = item.LowerPath = path;
+    item.Upper = {true, 3, 200};
+    item.Lower = withTarget ? PlanSide{true, 3, 100} : PlanSide{};
+    plan_.Items.push_back(item);
+  }
+  std::string Contents(const std::string& path) {
+    const auto* e = fake_.Find(path);
+    return e ? e->contents : "(none)";
+  }
+
+  FakePlatform fake_;
+  PairPlan plan_;
+};
+
+TEST_F(FakePlanRunTest, AFolderThatCannotBeMadeSkipsWhatItHolds) {
+  plan_.Items.push_back(PlanItem{"new\\", "new\\", true, kToLower, PlanReason::OnlyUpper, {}, {}});
+  fake_.AddFolder("C:\\up\\new");
+  AddPair("new\\a.txt", false);
+  AddPair("next.txt", false);
+  fake_.failCreateFolder = true;
+  const RunReport report = RunPlan(fake_, plan_, {}, {});
+  ASSERT_EQ(report.Skipped.size(), 2u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::FolderNotMade);
+  EXPECT_EQ(report.Skipped[1].Path, "new\\a.txt");
+  EXPECT_EQ(report.Skipped[1].Cause, SkipCause::FolderNotMade);
+  EXPECT_EQ(Contents("C:\\low\\next.txt"), "new");
+}
+
+TEST_F(FakePlanRunTest, TheOldFileComesBackWhenItsReplacementFails) {
+  AddPair("kept.txt", true);
+  AddPair("trash.txt", true);
+  fake_.failCommit = true;
+  RunReport report = RunPlan(fake_, plan_, {true, false}, {});
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::CopyFailed);
+  EXPECT_EQ(Contents("C:\\low\\kept.txt"), "old");
+  EXPECT_TRUE(fake_.trash.empty());
+
+  fake_.failCommit = false;
+  fake_.failTrash = true;
+  report = RunPlan(fake_, plan_, {false, true}, {});
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::TrashFailed);
+  EXPECT_EQ(Contents("C:\\low\\trash.txt"), "old");
+}
+
+TEST_F(FakePlanRunTest, UndoPutsTheNewFileBackWhenTheOldCannotCome) {
+  AddPair("back.txt", true);
+  const RunReport report = RunPlan(fake_, plan_, {}, {});
+  ASSERT_EQ(report.ToLower, 1u);
+  fake_.failRestores = 1;  // the old file's
+  UndoReport undo = UndoRun(fake_, report);
+  EXPECT_EQ(undo.LeftAlone, std::vector<std::string>{"C:\\low\\back.txt"});
+  EXPECT_EQ(Contents("C:\\low\\back.txt"), "new") << "nothing came back, so nothing went";
+  fake_.failLog = true;  // a log that cannot be written stops nothing
+  undo = UndoRun(fake_, report);
+  EXPECT_EQ(undo.Restored, 1u);
+  EXPECT_EQ(Contents("C:\\low\\back.txt"), "old");
+}
+
+}  // namespace
+}  // namespace tandrel
