@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bringing a pair in step from the window, on real folders through this machine's platform
+// layer with the desktop's trash of the test's own: the folder menu of a folder entry, the
+// file menu left as it was, the File menu's two commands, the preview (filled, totals, rows
+// left out, a conflict's direction, the trash option), the run and its closing box, and Ctrl+Z.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/FolderStep.h"
+#include "forms/PlanPreview.h"
+#include "forms/PlanTableModel.h"
+#include "forms/PlanTexts.h"
+#include "ops/CopyCommand.h"
+#include "platform/posix/PosixPlatform.h"
+#include "tests/forms/support/FormsTestSupport.h"
+#include "tests/platform/HostFiles.h"
+
+using namespace tandrel;
+using namespace tandrel::test;
+
+namespace {
+
+bool WriteHostFile(const std::string& path, const std::string& bytes, std::int64_t seconds) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) return false;
+  }
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool HostExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+StepState StateOf(const TListView* list, const std::string& name) {
+  const int row = RowNamed(list->Items(), name);
+  return row < 0 ? StepState::None : list->Items().Step(static_cast<std::size_t>(row)).State;
+}
+
+int MarkOf(const TListView* list, const std::string& name) {
+  const TListItem* entry = EntryNamed(list->Items(), name);
+  return entry ? entry->ImageIndex : -1;
+}
+
+QStringList Names(const QList<QAction*>& actions) {
+  QStringList names;
+  for (QAction* a : actions) names << a->objectName();
+  return names;
+}
+
+QStringList Texts(const std::vector<FakeMessageBox::Shown>& shown) {
+  QStringList texts;
+  for (const auto& box : shown) texts << QString::fromStdString(box.text);
+  return texts;
+}
+
+// The row of the preview's table whose path reads `path`, or -1.
+int RowOf(const PlanPreview& preview, const QString& path) {
+  const PlanTableModel& model = *preview.Model;
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.index(row, PlanTableModel::kPath).data().toString() == path) return row;
+  return -1;
+}
+
+// The paths of the preview's rows, sorted here (the plan's own order is the plan's business).
+QStringList Paths(const PlanPreview& preview) {
+  QStringList paths;
+  for (int row = 0; row < preview.Model->rowCount(); ++row)
+    paths << preview.Model->index(row, PlanTableModel::kPath).data().toString();
+  paths.sort();
+  return paths;
+}
+
+// This machine's platform, where the lower folder lies on a drive without a trash.
+class RemovableLowerPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  unsigned GetDriveTypeOfPath(const std::string& path) override {
+    return path.rfind("C:\\low\\", 0) == 0 ? DRIVE_REMOVABLE : PosixPlatform::GetDriveTypeOfPath(path);
+  }
+};
+
+}  // namespace
+
+class PlanWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void folderMenuOpensOnAFolderEntry();
+  void fileMenuIsUnchanged();
+  void fileMenuHoldsTheNewGroup();
+  void previewFillsTotalsAndLeavesRowsOut();
+  void aConflictRunsOnlyWithAPickedDirection();
+  void folderMenuPlansOnlyThatFolder();
+  void trashOptionOffWhereNoTrash();
+  void runSaysTheCountsAndCtrlZUndoes();
+
+ private:
+  // up\ and low\ on drive C:
+  //   differs\f.txt  newer above          same\g.txt  the same on both sides
+  //   alone\h.txt    above only           top.txt     newer above
+  //   only.txt       below only           clash.txt   same time, other size
+  void MakeFolders();
+  void Start(std::unique_ptr<PosixPlatform> platform = nullptr);
+  // Opens the preview from the File menu and waits until its plan is complete.
+  PlanPreview* OpenWholePreview();
+
+  QTemporaryDir home_;
+  std::string root_;
+  std::unique_ptr<PosixPlatform> platform_;
+  FakeMessageBox messages_;
+  std::unique_ptr<ProgramWindows> windows_;
+  TfrmMain* w_ = nullptr;
+};
+
+void PlanWindowTest::initTestCase() {
+  // The settings, the trash and the log of the runs live in a home of the test's own.
+  QVERIFY(home_.isValid());
+  const QByteArray home = home_.path().toLocal8Bit();
+  qputenv("HOME", home);
+  qputenv("XDG_CONFIG_HOME", home + "/config");
+  qputenv("XDG_DATA_HOME", home + "/data");
+  qputenv("XDG_STATE_HOME", home + "/state");
+}
+
+void PlanWindowTest::init() {
+  root_ = home_.path().toStdString() + "/drive";
+  posixtest::RemoveTree(root_);
+  QCOMPARE(::mkdir(root_.c_str(), 0755), 0);
+  messages_ = FakeMessageBox{};
+  MakeFolders();
+}
+
+void PlanWindowTest::cleanup() {
+  windows_.reset();
+  w_ = nullptr;
+  platform_.reset();
+  posixtest::RemoveTree(root_);
+}
+
+void PlanWindowTest::MakeFolders() {
+  for (const char* folder : {"up", "low", "up/differs", "low/differs", "up/same", "low/same",
+                             "up/alone"})
+    QCOMPARE(::mkdir((root_ + "/" + folder).c_str(), 0755), 0);
+  QVERIFY(WriteHostFile(root_ + "/up/differs/f.txt", "new f", 1'700'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/differs/f.txt", "old f", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/same/g.txt", "g", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/same/g.txt", "g", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/alone/h.txt", "h!", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/top.txt", "new top", 1'700'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/top.txt", "old top", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/only.txt", "only below", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/clash.txt", "short", 1'650'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/clash.txt", "much longer", 1'650'000'000));
+}
+
+void PlanWindowTest::Start(std::unique_ptr<PosixPlatform> platform) {
+  platform_ = platform ? std::move(platform)
+                       : std::make_unique<PosixPlatform>(
+                             std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  StartOnUpAndLow(*platform_, messages_, windows_);
+  if (QTest::currentTestFailed()) return;
+  w_ = windows_->main.get();
+  QCOMPARE(w_->PanelFolder(0), std::string("C:\\up\\"));
+  QCOMPARE(w_->PanelFolder(1), std::string("C:\\low\\"));
+  // The folder states are worked out before the tests look at them.
+  QTRY_COMPARE(StateOf(w_->ListView1, "differs"), StepState::DiffersInside);
+  QTRY_COMPARE(StateOf(w_->ListView1, "same"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w_->ListView1, "alone"), StepState::OnlyHere);
+}
+
+PlanPreview* PlanWindowTest::OpenWholePreview() {
+  w_->M_F_Align->trigger();
+  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
+  if (!preview) return nullptr;
+  if (!QTest::qWaitFor([preview] { return preview->Complete(); }, 10000)) return nullptr;
+  return preview;
+}
+
+void PlanWindowTest::folderMenuOpensOnAFolderEntry() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(w.FolderMenu1->actions().first(), w.M_D_Align);
+  QCOMPARE(w.M_D_Align->text(), QStringLiteral("中身を揃える..."));
+
+  struct Case {
+    TListView* list;
+    const char* folder;
+    bool byKey;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {w.ListView1, "differs", false, true},  // differs inside
+      {w.ListView2, "differs", true, true},
+      {w.ListView1, "same", false, false},    // in step
+      {w.ListView1, "same", true, false},
+      {w.ListView1, "alone", true, true},     // only here
+  };
+  for (const Case& c : cases) {
+    const QByteArray what = QByteArray(c.folder) + (c.byKey ? " by key" : " by click");
+    if (c.byKey) {
+      c.list->Items().SetSelected(RowNamed(c.list->Items(), c.folder));
+      c.list->CurrentView()->setFocus();
+      QTest::keyClick(c.list->CurrentView(), Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+      RightClickEntry(c.list, c.folder);
+    }
+    QTRY_VERIFY2(w.FolderMenu1->isVisible(), what.constData());
+    QVERIFY2(!w.PopupMenu1->isVisible(), what.constData());
+    QCOMPARE(w.M_D_Align->isEnabled(), c.enabled);
+    w.FolderMenu1->hide();
+  }
+  // The Menu key, too.
+  w.ListView1->Items().SetSelected(RowNamed(w.ListView1->Items(), "differs"));
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Menu);
+  QTRY_VERIFY(w.FolderMenu1->isVisible());
+  w.FolderMenu1->hide();
+}
+
+void PlanWindowTest::fileMenuIsUnchanged() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(Names(w.PopupMenu1->actions()),
+           (QStringList{"M_P_Compare", "M_P_001", "M_P_CopyTo", "M_P_CopyFrom", "M_P_002",
+                        "M_P_CopyTo2", "M_P_CopyFrom2"}));
+  QStringList texts;
+  for (QAction* a : w.PopupMenu1->actions()) texts << a->text();
+  QCOMPARE(texts, (QStringList{"比較...", "", "相手にコピー", "相手からコピー", "",
+                               "ごみ箱に移動後，相手にコピー", "ごみ箱に移動後，相手からコピー"}));
+  // Enabled as the file's mark allows: all with a namesake, only "copy to" without one.
+  struct Case {
+    TListView* list;
+    const char* file;
+    Enabled enabled;
+  };
+  for (const Case& c : {Case{w.ListView1, "top.txt", kAll}, Case{w.ListView2, "only.txt", kOnlyCopyTo}}) {
+    RightClickEntry(c.list, c.file);
+    QTRY_VERIFY(w.PopupMenu1->isVisible());
+    QVERIFY(!w.FolderMenu1->isVisible());
+    QCOMPARE(EnabledCommands(w), c.enabled);
+    w.PopupMenu1->hide();
+  }
+}
+
+void PlanWindowTest::fileMenuHoldsTheNewGroup() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(Names(w.M_F_File->actions()),
+           (QStringList{"M_F_Align", "M_F_Undo", "M_F_001", "M_F_Exit"}));
+  QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える..."));
+  QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す"));
+  QVERIFY(w.M_F_001->isSeparator());
+  QCOMPARE(w.M_F_Exit->text(), QStringLiteral("終了(&X)"));
+  // Nothing to undo yet: neither the item nor Ctrl+Z.
+  QVERIFY(!w.M_F_Undo->isEnabled());
+  QVERIFY(!w.UndoAlignment->isEnabled());
+  QCOMPARE(w.UndoAlignment->key(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  for (QAction* a : w.M_F_File->actions()) QVERIFY(a->shortcut().isEmpty());
+}
+
+void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(preview->windowTitle(), QStringLiteral("中身を揃える"));
+  QCOMPARE(preview->objectName(), QStringLiteral("PlanPreview"));
+  QCOMPARE(preview->parentWidget(), static_cast<QWidget*>(w_));
+  QCOMPARE(preview->UpperFolder->text(), QStringLiteral("上：C:\\up\\"));
+  QCOMPARE(preview->LowerFolder->text(), QStringLiteral("下：C:\\low\\"));
+  QCOMPARE(Paths(*preview), (QStringList{"alone\\", "alone\\h.txt", "clash.txt", "differs\\f.txt",
+                                         "only.txt", "top.txt"}));
+  const PlanTableModel& model = *preview->Model;
+  const int top = RowOf(*preview, QStringLiteral("top.txt"));
+  QCOMPARE(model.index(top, PlanTableModel::kDirection).data().toString(), QStringLiteral("上から下へ"));
+  QCOMPARE(model.index(top, PlanTableModel::kReason).data().toString(), QStringLiteral("上が新しい"));
+  QCOMPARE(model.index(top, PlanTableModel::kUpperSize).data().toString(), QStringLiteral("1KB"));
+  QVERIFY(!model.index(top, PlanTableModel::kUpperTime).data().toString().isEmpty());
+  // A screen reader reads the row's path, direction and reason.
+  QCOMPARE(model.index(top, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
+           QStringLiteral("top.txt，上から下へ，上が新しい"));
+  const int only = RowOf(*preview, QStringLiteral("only.txt"));
+  QCOMPARE(model.index(only, PlanTableModel::kDirection).data().toString(), QStringLiteral("下から上へ"));
+  QCOMPARE(model.index(only, PlanTableModel::kReason).data().toString(), QStringLiteral("上にない"));
+  // The conflict starts left out.
+  QCOMPARE(model.index(RowOf(*preview, "clash.txt"), 0).data(Qt::CheckStateRole).toInt(),
+           int(Qt::Unchecked));
+  // h.txt (2 bytes), f.txt (5), top.txt (7) down; only.txt (10) up.
+  QCOMPARE(preview->Totals->text(),
+           QStringLiteral("下へ 3 個（14 バイト），上へ 1 個（10 バイト）"));
+  QVERIFY(preview->RunButton->isEnabled());
+  QVERIFY(preview->RunButton->isDefault());
+  QVERIFY(preview->TrashOption->isEnabled());
+  QVERIFY(preview->TrashOption->isChecked());
+  QVERIFY(preview->TrashReason->text().isEmpty());
+
+  // Leaving a row out changes the totals; leaving out a folder leaves out what it holds.
+  QVERIFY(preview->Model->setData(model.index(only, 0), Qt::Unchecked, Qt::CheckStateRole));
+  QCOMPARE(preview->Totals->text(), QStringLiteral("下へ 3 個（14 バイト），上へ 0 個（0 バイト）"));
+  QVERIFY(preview->Model->setData(model.index(RowOf(*preview, "alone\\"), 0), Qt::Unchecked,
+                                  Qt::CheckStateRole));
+  QCOMPARE(preview->Totals->text(), QStringLiteral("下へ 2 個（12 バイト），上へ 0 個（0 バイト）"));
+  QVERIFY(!preview->Model->Chosen(static_cast<std::size_t>(RowOf(*preview, "alone\\h.txt"))));
+
+  // Every control can be named by a screen reader.
+  for (QWidget* control : preview->findChildren<QWidget*>())
+    if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(preview))
+      QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+
+  preview->CancelButton->click();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+  QVERIFY(messages_.shown.empty());
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+}
+
+void PlanWindowTest::aConflictRunsOnlyWithAPickedDirection() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  const int clash = RowOf(*preview, QStringLiteral("clash.txt"));
+  QVERIFY(clash >= 0);
+  const QModelIndex index = preview->Model->index(clash, PlanTableModel::kDirection);
+  QCOMPARE(index.data().toString(), QStringLiteral("？ 未選択"));
+  QCOMPARE(preview->Model->index(clash, PlanTableModel::kReason).data().toString(),
+           QStringLiteral("同じ時刻でサイズが違う"));
+  // With the keyboard: the row made current, then Alt+U picks "下から上へ".
+  QVERIFY(ShowActive(*preview));
+  preview->Table->setFocus();
+  preview->Table->setCurrentIndex(preview->Model->index(clash, 0));
+  QVERIFY(preview->PickUp->isEnabled());
+  QTest::keyClick(preview, Qt::Key_U, Qt::AltModifier);
+  QCOMPARE(index.data().toString(), QStringLiteral("下から上へ（選択）"));
+  QCOMPARE(preview->Model->index(clash, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(preview->Totals->text(),
+           QStringLiteral("下へ 3 個（14 バイト），上へ 2 個（21 バイト）"));
+  QCOMPARE(preview->PlanToRun().Items[static_cast<std::size_t>(clash)].Direction,
+           PlanDirection::LowerToUpper);
+  // A row that is no conflict has no direction to pick.
+  preview->Table->setCurrentIndex(preview->Model->index(RowOf(*preview, "top.txt"), 0));
+  QVERIFY(!preview->PickUp->isEnabled());
+  QVERIFY(!preview->PickDown->isEnabled());
+  preview->reject();
+}
+
+void PlanWindowTest::folderMenuPlansOnlyThatFolder() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  for (const auto& [name, paths] :
+       {std::pair{"differs", QStringList{"differs\\f.txt"}},
+        std::pair{"alone", QStringList{"alone\\", "alone\\h.txt"}}}) {
+    RightClickEntry(w.ListView1, name);
+    QTRY_VERIFY(w.FolderMenu1->isVisible());
+    ChooseMenuItem(w.FolderMenu1, w.M_D_Align);
+    auto* preview = qobject_cast<PlanPreview*>(w.PlanPreviewWindow());
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitFor([preview] { return preview->Complete(); }, 10000));
+    QCOMPARE(Paths(*preview), paths);
+    QCOMPARE(preview->UpperFolder->text(), QStringLiteral("上：C:\\up\\") + name + "\\");
+    preview->reject();
+    QTRY_VERIFY(!w.PlanPreviewWindow());
+  }
+}
+
+void PlanWindowTest::trashOptionOffWhereNoTrash() {
+  Start(std::make_unique<RemovableLowerPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}}));
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // top.txt and differs\f.txt would replace files below, on a drive without a trash.
+  QVERIFY(!preview->TrashOption->isEnabled());
+  QVERIFY(!preview->TrashOption->isChecked());
+  QCOMPARE(preview->TrashReason->text(), QString::fromUtf8(kNotFixedDriveMessage));
+  QVERIFY(!preview->ToTrash());
+  preview->reject();
+}
+
+void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // only.txt stays below only.
+  QVERIFY(preview->Model->setData(preview->Model->index(RowOf(*preview, "only.txt"), 0),
+                                  Qt::Unchecked, Qt::CheckStateRole));
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(Texts(messages_.shown),
+           QStringList{QStringLiteral("下へ 3 個，上へ 0 個のファイルをコピーしました．\n"
+                                      "フォルダを 1 個作りました．")});
+  QVERIFY(!w.PlanPreviewWindow());
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("new top"));
+  QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("new f"));
+  QCOMPARE(ReadHostFile(root_ + "/low/alone/h.txt"), std::string("h!"));
+  QVERIFY(!HostExists(root_ + "/up/only.txt"));
+  // The lists show the files in step, and the folders' states follow.
+  QCOMPARE(MarkOf(w.ListView1, "top.txt"), int(cmSame));
+  QCOMPARE(MarkOf(w.ListView2, "top.txt"), int(cmSame));
+  QCOMPARE(MarkOf(w.ListView2, "only.txt"), int(cmNoNamesake));
+  QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w.ListView1, "alone"), StepState::InStep);
+  QVERIFY(w.M_F_Undo->isEnabled());
+  QVERIFY(w.UndoAlignment->isEnabled());
+
+  // Ctrl+Z asks first; OK undoes.
+  messages_.shown.clear();
+  QVERIFY(ShowActive(w));
+  w.ListView1->CurrentView()->setFocus();
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Z, Qt::ControlModifier);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{2});
+  QCOMPARE(messages_.shown[0].text, std::string(kUndoQuestion));
+  QCOMPARE(messages_.shown[0].type, unsigned(MB_OKCANCEL));
+  QCOMPARE(QString::fromStdString(messages_.shown[1].text),
+           QStringLiteral("2 個のファイルを元に戻し，2 個を取り除きました．"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+  QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("old f"));
+  QVERIFY(!HostExists(root_ + "/low/alone"));
+  QCOMPARE(MarkOf(w.ListView2, "top.txt"), int(cmOlder));
+  QVERIFY(!w.M_F_Undo->isEnabled());
+  QVERIFY(!w.UndoAlignment->isEnabled());
+}
+
+QTEST_MAIN(PlanWindowTest)
+#include "test_plan_window.moc"
