@@ -94,6 +94,13 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
       QStringLiteral("exclude-git"),
       QStringLiteral("Leave out what Git ignores as well (every .gitignore on the way down and "
                      ".git/info/exclude, by Git's own rules)."));
+  const QCommandLineOption plan(
+      QStringLiteral("plan"),
+      QStringLiteral("Print, with no window, what would bring UPPER and LOWER in step, one line a "
+                     "file below them: '> path' to copy down, '< path' to copy up, '? path' for "
+                     "a pair whose direction cannot be told. Exits 0 when nothing differs, 1 "
+                     "when something does, 2 on trouble (a folder that cannot be read)."));
+  parser.addOption(plan);
   parser.addOption(exclude);
   parser.addOption(excludeGit);
   for (const char* name : kQtValueOptions) {
@@ -149,6 +156,11 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   if (folders.size() > 2) {
     line.exitCode = Fail("too many folders, from '" + folders[2] +
                          "' on: give at most an upper and a lower folder");
+    return line;
+  }
+  line.plan = parser.isSet(plan);
+  if (line.plan && folders.size() != 2) {
+    line.exitCode = Fail("--plan needs two folders, the upper and the lower one");
     return line;
   }
   std::string* const given[] = {&line.folders.upper, &line.folders.lower};

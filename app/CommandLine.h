@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: `Tandrel [UPPER [LOWER]]`, each folder a host path or a drive path, plus
-// --help, --version, the exclusion's --exclude PATTERN and --exclude-git, and the options every
-// Qt program takes.
+// --help, --version, --plan UPPER LOWER, the exclusion's --exclude PATTERN and --exclude-git,
+// and the options every Qt program takes.
 #pragma once
 
 #include <optional>
@@ -21,6 +21,8 @@ struct CommandLine {
   // What --exclude (each pattern, in order) and --exclude-git add to the stored exclusion for
   // the plan of a pair; AddedTo joins them.
   ExcludeSettings exclude;
+  // --plan: print the plan that would bring the two folders in step, with no window.
+  bool plan = false;
 };
 
 // The stored exclusion with what the command line adds: its patterns after the stored ones (so

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/PlanCommand.h"
 #include "app/WindowSystem.h"
 #include "forms/QtMessageBox.h"
 #include "forms/Startup.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   // Before the application object: a bad argument or --version needs no display.
   const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);
   if (line.exitCode) return *line.exitCode;
+  if (line.plan) return tandrel::PrintPlan(platform, line);
   std::optional<tandrel::WindowSystemGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();

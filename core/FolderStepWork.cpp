@@ -37,13 +37,15 @@ struct FolderStepWork::Frame {
     names.append(upperName).append(lowerName);
   }
 
-  // Takes the next subfolder pair: its two drive paths.
+  // Takes the next subfolder pair: its two drive paths (a pair without names: the frame's own
+  // two folders).
   void Take(std::string& upperPath, std::string& lowerPath) {
     const Child& c = children[next++];
-    upperPath.assign(upper).append(names, c.offset, c.upperLength).push_back('\\');
-    lowerPath.assign(lower)
-        .append(names, c.offset + c.upperLength, c.lowerLength)
-        .push_back('\\');
+    upperPath.assign(upper).append(names, c.offset, c.upperLength);
+    lowerPath.assign(lower).append(names, c.offset + c.upperLength, c.lowerLength);
+    if (c.upperLength + c.lowerLength == 0) return;
+    upperPath.push_back('\\');
+    lowerPath.push_back('\\');
   }
 
   // A frame of its own for the last half of the subfolders left, for another thread.
@@ -102,6 +104,8 @@ struct Listing {
   std::string names;
   std::vector<Entry> files;
   std::vector<Entry> folders;
+  // The sizes of `files`, kept only for a collector: the counts alone do not need them.
+  std::vector<std::int64_t> sizes;
 
   std::string_view Name(const Entry& e) const { return {names.data() + e.offset, e.length}; }
   std::vector<std::string_view> Names(const std::vector<Entry>& entries) const {
@@ -263,6 +267,7 @@ class PairReader {
                                  rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
       (isFolder ? out.folders : out.files).push_back(entry);
+      if (request_.Collect && !isFolder) out.sizes.push_back(rec.Size);
     }
     return true;
   }
@@ -273,6 +278,18 @@ class PairReader {
   const std::atomic<std::uint64_t>& generation_;
   std::uint64_t mine_;
 };
+
+// A file of a listing as a collector is told of it.
+CollectedEntry CollectedFileOf(const Listing& listing, std::uint32_t k) {
+  const Listing::Entry& e = listing.files[k];
+  CollectedEntry entry;
+  entry.Exists = true;
+  entry.Link = e.link;
+  entry.Unknown = e.unknown;
+  entry.Size = listing.sizes[k];
+  entry.Time = e.time;
+  return entry;
+}
 
 void NoteUnreadable(Tally& tally, const std::string& folder) {
   const std::lock_guard<std::mutex> lock(tally.mutex);
@@ -315,8 +332,12 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
   const bool upperRead = reader.Read(upperFolder, upper, request.UpperFolder.size());
   const bool lowerRead = upperRead && reader.Read(lowerFolder, lower, request.LowerFolder.size());
   if (reader.Cancelled()) return false;  // dropped: nothing of this job is delivered any more
+  StepCollector* const collect = request.Collect;
   if (!upperRead || !lowerRead) {
     NoteUnreadable(tally, upperRead ? lowerFolder : upperFolder);
+    if (collect)
+      collect->NotCompared(StepCollector::Unseen::Unreadable,
+                           upperRead ? lowerFolder : upperFolder);
   } else {
     // Whether an entry that would count is left out: asked only of what differs, so that the
     // rules cost nothing where the trees agree. Its path below the pair's folders, on the side
@@ -346,14 +367,29 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
           const Listing::Entry& y = lower.files[b];
           const bool same = !x.unknown && !y.unknown &&
                             WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance);
-          if (same || excluded(false, uf[a], false)) return;
-          if (x.unknown || y.unknown)
+          // A collector also hears of files the marks call the same whose sizes differ.
+          if (same && (!collect || upper.sizes[a] == lower.sizes[b])) return;
+          if (excluded(false, uf[a], false)) return;
+          if (x.unknown || y.unknown) {
             unknown = true;
-          else
-            ++differing;
+            if (collect)
+              collect->NotCompared(StepCollector::Unseen::DetailsUnknown,
+                                   (x.unknown ? upperFolder : lowerFolder) +
+                                       std::string(x.unknown ? uf[a] : lf[b]));
+            return;
+          }
+          if (!same) ++differing;
+          if (collect)
+            collect->Files(upperFolder, lowerFolder, uf[a], lf[b],
+                           CollectedFileOf(upper, a), CollectedFileOf(lower, b), same,
+                           tolerance);
         },
         [&](bool right, std::uint32_t k) {
-          if (!excluded(right, right ? lf[k] : uf[k], false)) ++oneSided;
+          if (excluded(right, right ? lf[k] : uf[k], false)) return;
+          ++oneSided;
+          if (collect)
+            collect->Alone(upperFolder, lowerFolder, right, right ? lf[k] : uf[k],
+                           CollectedFileOf(right ? lower : upper, k));
         });
     if (unknown) NoteUnreadable(tally, upperFolder);
     // Folders against folders; a pair of real folders is read in turn. A link is not
@@ -372,10 +408,17 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
           if (x.excluded || y.excluded) return;
           if (x.link || y.link) {
             ++links;
+            if (collect)
+              collect->NotCompared(StepCollector::Unseen::LinkNotFollowed,
+                                   (x.link ? upperFolder : lowerFolder) +
+                                       std::string(x.link ? ud[a] : ld[b]));
             return;
           }
           if (depth + 1 > request.MaxDepth) {
             tooDeep = true;
+            if (collect)
+              collect->NotCompared(StepCollector::Unseen::TooDeep,
+                                   upperFolder + std::string(ud[a]) + '\\');
             return;
           }
           if (!below) {
@@ -389,7 +432,15 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
         },
         [&](bool right, std::uint32_t k) {
           const Listing::Entry& e = right ? lower.folders[k] : upper.folders[k];
-          if (!e.excluded && !excluded(right, right ? ld[k] : ud[k], true)) ++oneSided;
+          if (e.excluded || excluded(right, right ? ld[k] : ud[k], true)) return;
+          ++oneSided;
+          if (collect) {
+            CollectedEntry folder;
+            folder.Exists = folder.Folder = true;
+            folder.Link = e.link;
+            folder.Time = e.time;
+            collect->Alone(upperFolder, lowerFolder, right, right ? ld[k] : ud[k], folder);
+          }
         });
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);

@@ -19,12 +19,14 @@
 
 #include "core/ExcludeFilter.h"
 #include "core/FolderStep.h"
+#include "core/StepCollector.h"
 #include "core/ListItems.h"
 #include "platform/Platform.h"
 
 namespace tandrel {
 
-// Two folder entries of the same name, one in each list.
+// Two folder entries of the same name, one in each list. A pair whose names are both empty is
+// the request's two folders themselves.
 struct FolderPair {
   std::uint32_t UpperRow = 0;
   std::uint32_t LowerRow = 0;
@@ -60,6 +62,9 @@ struct FolderStepRequest {
   // What is left out below the pairs (none: nothing). An entry left out on either side of a
   // pair of namesakes leaves the pair out; a folder left out is not read.
   std::shared_ptr<const ExcludeFilter> Exclude;
+  // Told of every difference as it is counted (none: only the counts are kept). It must outlive
+  // the work of this request.
+  StepCollector* Collect = nullptr;
 };
 
 // The final state of one pair, for both of its entries.

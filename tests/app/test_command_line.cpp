@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,8 @@ class CommandLineTest : public QObject {
   void withoutADisplayOneLineAndCode1();
   void twoFoldersStartTheWindow();
   void excludePatternsAreNoFolders();
+  void planPrintsWhatDiffersWithNoWindow_data();
+  void planPrintsWhatDiffersWithNoWindow();
 
  private:
   std::unique_ptr<QTemporaryDir> temp_;
@@ -92,6 +96,7 @@ void CommandLineTest::helpAndVersionPrintAndEnd_data() {
   const QStringList usage{QStringLiteral("Usage: Tandrel [options] [UPPER [LOWER]]"),
                           QStringLiteral("  -v, --version"), QStringLiteral("  UPPER "),
                           QStringLiteral("  --exclude <PATTERN>"), QStringLiteral("  --exclude-git"),
+                          QStringLiteral("  --plan"),
                           QStringLiteral("Ctrl+Enter"), QStringLiteral("Ctrl+Backspace")};
   QTest::newRow("--help") << QStringList{"--help"} << usage;
   QTest::newRow("-h") << QStringList{"-h"} << usage;
@@ -130,6 +135,8 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2_data() {
   QTest::newRow("two patterns in one --exclude") << QStringList{"--exclude", "*.o;*.tmp"}
                                                  << "*.o;*.tmp";
   QTest::newRow("an empty pattern") << QStringList{"--exclude=", "work/up"} << "''";
+  QTest::newRow("--plan with one folder") << QStringList{"--plan", "work/up"} << "--plan";
+  QTest::newRow("--plan with no folder") << QStringList{"--plan"} << "--plan";
 }
 
 void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
@@ -256,6 +263,68 @@ void CommandLineTest::excludePatternsAreNoFolders() {
   process.kill();
   process.waitForFinished();
   QVERIFY(!process.readAllStandardError().contains("Tandrel:"));
+}
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes, qint64 seconds) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+}  // namespace
+
+void CommandLineTest::planPrintsWhatDiffersWithNoWindow_data() {
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<QString>("out");
+  QTest::addColumn<int>("exitCode");
+  QTest::newRow("every difference") << QStringList{}
+                                    << "? conflict.txt\n< deep\\a\\b\\newer-below.txt\n"
+                                       "> only-up\\\n> only-up\\f.tmp\n> scratch.tmp\n"
+                                       "> top.txt\n"
+                                    << 1;
+  QTest::newRow("--exclude") << QStringList{"--exclude", "*.tmp", "--exclude=only-up\\"}
+                             << "? conflict.txt\n< deep\\a\\b\\newer-below.txt\n> top.txt\n"
+                             << 1;
+}
+
+void CommandLineTest::planPrintsWhatDiffersWithNoWindow() {
+  QFETCH(QStringList, options);
+  QFETCH(QString, out);
+  QFETCH(int, exitCode);
+  const QString up = temp_->filePath(QStringLiteral("work/up/"));
+  const QString low = temp_->filePath(QStringLiteral("work/low/"));
+  WriteFile(up + "same.txt", "x", 1'600'000'000);
+  WriteFile(low + "same.txt", "x", 1'600'000'000);
+  WriteFile(up + "top.txt", "x", 1'600'000'100);
+  WriteFile(low + "top.txt", "x", 1'600'000'000);
+  WriteFile(up + "deep/a/b/newer-below.txt", "x", 1'600'000'000);
+  WriteFile(low + "deep/a/b/newer-below.txt", "x", 1'600'000'100);
+  WriteFile(up + "conflict.txt", "longer", 1'600'000'000);
+  WriteFile(low + "conflict.txt", "x", 1'600'000'000);
+  WriteFile(up + "scratch.tmp", "x", 1'600'000'000);
+  WriteFile(up + "only-up/f.tmp", "x", 1'600'000'000);
+  QStringList arguments{QStringLiteral("--plan"), QStringLiteral("work/up"),
+                        QStringLiteral("work/low")};
+  arguments += options;
+  const Run run = RunProgram(arguments, NoDisplay(config_), temp_->path());
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.err, QString());
+  QCOMPARE(run.out, out);
+  QCOMPARE(run.exitCode, exitCode);
+  // Nothing was copied: the plan only says.
+  QVERIFY(!QFile::exists(low + "scratch.tmp"));
+  // A pair in step answers 0 and prints nothing.
+  const Run same = RunProgram({QStringLiteral("--plan"), QStringLiteral("work/up/deep/a"),
+                               QStringLiteral("work/up/deep/a")},
+                              NoDisplay(config_), temp_->path());
+  QCOMPARE(same.out, QString());
+  QCOMPARE(same.exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

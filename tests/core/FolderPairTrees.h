@@ -25,10 +25,17 @@ struct Node {
   std::int64_t seconds = kBase;
   long nanoseconds = 0;
   std::string target;          // for a link
+  std::string contents = "x";  // for a file
 };
 
 inline Node F(std::string path, std::int64_t seconds = kBase, long nanoseconds = 0) {
   return Node{Node::File, std::move(path), seconds, nanoseconds, {}};
+}
+// A file with contents of its own (a size other than the others').
+inline Node FC(std::string path, std::string contents, std::int64_t seconds = kBase) {
+  Node n = F(std::move(path), seconds);
+  n.contents = std::move(contents);
+  return n;
 }
 inline Node D(std::string path) { return Node{Node::Folder, std::move(path), kBase, 0, {}}; }
 inline Node L(std::string path, std::string target) {
@@ -45,7 +52,7 @@ inline void Build(const std::string& root, const std::vector<Node>& nodes) {
       ::mkdir(path.substr(0, slash).c_str(), 0755);
     switch (n.kind) {
       case Node::File: {
-        posixtest::WriteBytes(path, "x");
+        posixtest::WriteBytes(path, n.contents);
         const struct timespec times[2] = {{n.seconds, n.nanoseconds}, {n.seconds, n.nanoseconds}};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
         break;

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plan that brings a pair of real folders in step: what goes down, what goes up, what is
+// left to the user, and what could not be looked at.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/PairPlan.h"
+#include "tests/core/FolderPairTrees.h"
+#include "tests/platform/HostFiles.h"
+
+namespace tandrel::steptest {
+namespace {
+
+class PairPlanTest : public FolderPairTest {
+ protected:
+  PlanRequest PairRequest() const {
+    PlanRequest request;
+    request.UpperFolder = "C:\\u\\T\\";
+    request.LowerFolder = "C:\\l\\T\\";
+    return request;
+  }
+
+  static std::vector<std::string> Lines(const PairPlan& plan) {
+    std::vector<std::string> lines;
+    for (const PlanItem& item : plan.Items) lines.push_back(PlanLine(item));
+    return lines;
+  }
+};
+
+struct PlanCase {
+  const char* name;
+  std::vector<Node> upper;
+  std::vector<Node> lower;
+  std::vector<std::string> lines;
+};
+
+class PairPlanCases : public PairPlanTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(PairPlanCases, ThePlanIsWhatDiffers) {
+  const PlanCase& c = GetParam();
+  Make(c.upper, c.lower);
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+  EXPECT_EQ(Lines(plan), c.lines);
+  EXPECT_TRUE(plan.Notices.empty());
+  EXPECT_FALSE(plan.Cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PairPlanCases,
+    ::testing::Values(
+        PlanCase{"InStep", {F("a.txt"), F("s/b.txt")}, {F("a.txt"), F("s/b.txt")}, {}},
+        PlanCase{"NewerOnEitherSideAtDepthFive",
+                 {F("a/b/c/d/e/up.txt", kBase + 60), F("a/b/c/d/e/down.txt")},
+                 {F("a/b/c/d/e/up.txt"), F("a/b/c/d/e/down.txt", kBase + 60)},
+                 {"< a\\b\\c\\d\\e\\down.txt", "> a\\b\\c\\d\\e\\up.txt"}},
+        PlanCase{"FilesAtTheTopToo",
+                 {F("top.txt", kBase + 5)},
+                 {F("top.txt")},
+                 {"> top.txt"}},
+        PlanCase{"AFileOnOneSide", {F("s/only.txt")}, {D("s")}, {"> s\\only.txt"}},
+        PlanCase{"AFolderOnOneSideWithAllItHolds",
+                 {D("s")},
+                 {F("s/new/f.txt"), D("s/new/empty"), F("s/new/deep/g.txt")},
+                 {"< s\\new\\", "< s\\new\\deep\\", "< s\\new\\deep\\g.txt", "< s\\new\\empty\\",
+                  "< s\\new\\f.txt"}},
+        PlanCase{"TheSameTimeAndAnotherSizeIsAConflict",
+                 {FC("c.txt", "longer")},
+                 {FC("c.txt", "x")},
+                 {"? c.txt"}},
+        PlanCase{"WithinOneSecondTheMarksSayTheSame",
+                 {F("t.txt", kBase, 100'000'000)},
+                 {F("t.txt", kBase, 900'000'000)},
+                 {}},
+        PlanCase{"NamesakesOfAnotherCaseKeepTheirOwnSpelling",
+                 {F("Sub/Report.TXT", kBase + 9)},
+                 {F("SUB/report.txt")},
+                 {"> Sub\\Report.TXT"}}),
+    [](const ::testing::TestParamInfo<PlanCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PairPlanTest, EachSideKeepsItsOwnSpellingOfTheNamesakes) {
+  Make({F("Sub/Report.TXT")}, {F("SUB/report.txt", kBase + 9)});
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+  ASSERT_EQ(plan.Items.size(), 1u);
+  const PlanItem& item = plan.Items[0];
+  EXPECT_EQ(item.UpperPath, "Sub\\Report.TXT");
+  EXPECT_EQ(item.LowerPath, "SUB\\report.txt");
+  EXPECT_EQ(item.Direction, PlanDirection::LowerToUpper);
+  EXPECT_EQ(item.Reason, PlanReason::LowerNewer);
+  EXPECT_EQ(item.Upper.Time, item.Lower.Time - 9 * kFileTimeTicksPerSecond);
+  EXPECT_EQ(item.Upper.Size, 1);
+}
+
+TEST_F(PairPlanTest, AFolderOnOneSideComesBeforeWhatItHolds) {
+  Make({F("z/a.txt"), F("z/b/c.txt")}, {});
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+  ASSERT_EQ(Lines(plan),
+            (std::vector<std::string>{"> z\\", "> z\\a.txt", "> z\\b\\", "> z\\b\\c.txt"}));
+  EXPECT_TRUE(plan.Items[0].Folder);
+  EXPECT_FALSE(plan.Items[0].Lower.Exists);
+  EXPECT_FALSE(plan.Items[1].Folder);
+  EXPECT_EQ(plan.Items[1].Upper.Size, 1);
+}
+
+TEST_F(PairPlanTest, HiddenEntriesFollowTheListsAttributes) {
+  Make({F(".hidden.txt"), F("shown.txt")}, {});
+  PlanRequest request = PairRequest();
+  request.Attributes = faAnyFile & ~faHidden;
+  EXPECT_EQ(Lines(WorkOutPlan(platform_, request)), (std::vector<std::string>{"> shown.txt"}));
+}
+
+TEST_F(PairPlanTest, ExcludedEntriesAreLeftOut) {
+  Make({F("keep.txt"), F("scratch.tmp"), F(".git/HEAD"), F("s/x.tmp")}, {});
+  PlanRequest request = PairRequest();
+  request.Exclude = std::make_shared<ExcludeFilter>(
+      platform_, ExcludeSettings{{"*.tmp", ".git\\"}, false}, request.UpperFolder,
+      request.LowerFolder);
+  EXPECT_EQ(Lines(WorkOutPlan(platform_, request)),
+            (std::vector<std::string>{"> keep.txt", "> s\\"}));
+}
+
+TEST_F(PairPlanTest, LinksToFoldersAreNotFollowedAndSaidSo) {
+  Make({L("s/loop", ".."), F("s/f.txt", kBase + 3)}, {D("s/loop"), F("s/f.txt")});
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+  EXPECT_EQ(Lines(plan), (std::vector<std::string>{"> s\\f.txt"}));
+  ASSERT_EQ(plan.Notices.size(), 1u);
+  EXPECT_EQ(plan.Notices[0].Why, StepCollector::Unseen::LinkNotFollowed);
+  EXPECT_EQ(plan.Notices[0].Path, "C:\\u\\T\\s\\loop");
+}
+
+TEST_F(PairPlanTest, ALinkInAFolderOnOneSideIsNotFollowed) {
+  Make({F("s/f.txt"), L("s/up", "..")}, {});
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+  EXPECT_EQ(Lines(plan), (std::vector<std::string>{"> s\\", "> s\\f.txt"}));
+  ASSERT_EQ(plan.Notices.size(), 1u);
+  EXPECT_EQ(plan.Notices[0].Why, StepCollector::Unseen::LinkNotFollowed);
+}
+
+TEST_F(PairPlanTest, AnUnreadableFolderIsReportedAndTheRestPlanned) {
+  Make({F("closed/secret.txt", kBase + 5), F("open/f.txt", kBase + 5)},
+       {F("closed/secret.txt"), F("open/f.txt")});
+  posixtest::GiveToUnprivilegedUser(root_.Path());
+  ::chmod(Host("u/T/closed").c_str(), 0);
+  const std::string seen = posixtest::RunUnprivileged([&] {
+    const PairPlan plan = WorkOutPlan(platform_, PairRequest());
+    std::string out;
+    for (const std::string& line : Lines(plan)) out += line + "\n";
+    for (const PlanNotice& notice : plan.Notices)
+      out += "unread " + notice.Path + (notice.Why == StepCollector::Unseen::Unreadable ? "" : "?") +
+             "\n";
+    return out;
+  });
+  ::chmod(Host("u/T/closed").c_str(), 0755);
+  EXPECT_EQ(seen, "> open\\f.txt\nunread C:\\u\\T\\closed\\\n");
+}
+
+TEST_F(PairPlanTest, FoldersPastTheDepthLimitAreNotRead) {
+  Make({F("a/b/c/f.txt", kBase + 5), F("a/g.txt", kBase + 5)}, {F("a/b/c/f.txt"), F("a/g.txt")});
+  PlanRequest request = PairRequest();
+  request.MaxDepth = 2;
+  const PairPlan plan = WorkOutPlan(platform_, request);
+  EXPECT_EQ(Lines(plan), (std::vector<std::string>{"> a\\g.txt"}));
+  ASSERT_EQ(plan.Notices.size(), 1u);
+  EXPECT_EQ(plan.Notices[0].Why, StepCollector::Unseen::TooDeep);
+  EXPECT_EQ(plan.Notices[0].Path, "C:\\u\\T\\a\\b\\c\\");
+}
+
+TEST_F(PairPlanTest, ItemsAreHandedOverAsTheyAreFound) {
+  std::vector<Node> upper;
+  for (int k = 0; k < 600; ++k) upper.push_back(F("s/f" + std::to_string(k) + ".txt"));
+  Make(upper, {D("s")});
+  std::size_t handed = 0, batches = 0;
+  const PairPlan plan = WorkOutPlan(platform_, PairRequest(),
+                                    [&](const std::vector<PlanItem>& items) {
+                                      handed += items.size();
+                                      ++batches;
+                                    });
+  EXPECT_EQ(plan.Items.size(), 600u);
+  EXPECT_EQ(handed, 600u);
+  EXPECT_GT(batches, 1u);
+}
+
+TEST_F(PairPlanTest, AStoppedPlanSaysSo) {
+  Make({F("s/f.txt", kBase + 5)}, {F("s/f.txt")});
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(WorkOutPlan(platform_, PairRequest(), {}, &stop).Cancelled);
+}
+
+}  // namespace
+}  // namespace tandrel::steptest
