@@ -343,7 +343,9 @@ class Platform {
 
   // --- bringing a pair in step -----------------------------------------------------------------
   // Moves one file into the trash as MoveToRecycleBin does, and tells where it went there (a
-  // host path, for the log and RestoreFromTrash); empty when it could not be moved.
+  // host path, for the log and RestoreFromTrash); empty when it could not be moved, and also
+  // when it went to the trash but cannot be found there (then nothing is left at `path`: the
+  // file is in the trash all the same, only not to be brought back from this program).
   virtual std::string MoveToTrash(const std::string& path) {
     (void)path;
     return {};

@@ -172,6 +172,18 @@ class PosixPlatform : public Platform {
   std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;
   ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
 
+  // The trash found again by the file's device and inode (the user's own trash, or the one at
+  // the top of the file's mount); a restore never replaces a file.
+  std::string MoveToTrash(const std::string& path) override;
+  bool TrashedDetails(const std::string& place, SearchRec& details) override;
+  bool RestoreFromTrash(const std::string& place, const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  // $XDG_STATE_HOME/Quorrin/Tandrel.log (~/.local/state when XDG_STATE_HOME is not an absolute
+  // path), mode 0600 in folders of mode 0700; past 4 MiB its newer half is kept.
+  bool AppendToLog(const std::string& lines) override;
+  std::string LogLocation() override;
+
   unsigned GetVersionPlatformId() override;
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,
                         const std::string& outputPath,

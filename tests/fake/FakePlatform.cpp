@@ -583,6 +583,86 @@ bool FakePlatform::MoveToRecycleBin(const std::string& path) {
   return true;
 }
 
+std::string FakePlatform::MoveToTrash(const std::string& path) {
+  if (failTrash) return {};
+  auto entry = Detach(path);
+  if (!entry) return {};
+  const std::string place =
+      "/trash/files/" + std::to_string(++trashCounter_) + "/" + entry->name;
+  trashPlaces_[place] = entry.get();
+  trash.push_back(std::move(entry));
+  trashed.push_back(path);
+  return place;
+}
+
+FakePlatform::Entry* FakePlatform::TrashedEntry(const std::string& place) const {
+  const auto it = trashPlaces_.find(place);
+  if (it == trashPlaces_.end()) return nullptr;
+  // Tests may empty the trash: an entry counts only while it is still there.
+  for (const auto& e : trash)
+    if (e.get() == it->second) return e.get();
+  return nullptr;
+}
+
+bool FakePlatform::TrashedDetails(const std::string& place, SearchRec& details) {
+  details = SearchRec{};
+  const Entry* e = TrashedEntry(place);
+  if (!e) return false;
+  details.Name = e->name;
+  details.Attr = e->attr;
+  details.Size = e->IsFolder() ? 0 : e->size;
+  details.Time = e->time;
+  return true;
+}
+
+bool FakePlatform::RestoreFromTrash(const std::string& place, const std::string& path) {
+  if (failRestore) return false;
+  const Entry* e = TrashedEntry(place);
+  std::string leaf;
+  Entry* parent = ParentOf(path, leaf);
+  // Never over a file: nothing may be there under any spelling the folder takes for it.
+  if (!e || !parent || !parent->IsFolder() || leaf.empty() || ChildOf(*parent, leaf)) return false;
+  for (auto it = trash.begin(); it != trash.end(); ++it) {
+    if (it->get() != e) continue;
+    auto entry = std::move(*it);
+    trash.erase(it);
+    trashPlaces_.erase(place);
+    entry->name = leaf;
+    parent->children.push_back(std::move(entry));
+    return true;
+  }
+  return false;
+}
+
+bool FakePlatform::CreateFolder(const std::string& path) {
+  if (failCreateFolder) return false;
+  std::string trimmed = path;
+  while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
+  std::string leaf;
+  Entry* parent = ParentOf(trimmed, leaf);
+  if (!parent || leaf.empty() || ChildOf(*parent, leaf)) return false;
+  AddFolder(trimmed);
+  return true;
+}
+
+bool FakePlatform::RemoveFolder(const std::string& path) {
+  std::string trimmed = path;
+  while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
+  const Entry* e = Find(trimmed);
+  if (!e || !e->IsFolder() || !e->children.empty()) return false;
+  return Remove(trimmed);
+}
+
+bool FakePlatform::AppendToLog(const std::string& lines) {
+  if (failLog) return false;
+  log += lines;
+  if (log.size() > kLogLimit) {
+    const std::size_t lineStart = log.find('\n', log.size() / 2);
+    log.erase(0, lineStart == std::string::npos ? log.size() : lineStart + 1);
+  }
+  return true;
+}
+
 bool FakePlatform::DeleteFile(const std::string& path) {
   deleted.push_back(path);
   const Entry* e = Find(path);

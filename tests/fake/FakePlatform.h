@@ -103,6 +103,9 @@ class FakePlatform : public Platform {
   CopyFailure copyFailure;  // what failCopy and failCommit give as the cause
   CopyFailure lastCopyFailure;  // the cause of the newest failed copy
   bool failTrash = false;
+  bool failRestore = false;       // nothing comes back from the trash
+  bool failCreateFolder = false;  // no folder can be made
+  bool failLog = false;           // the log cannot be written
   bool failTempFile = false;
   int compareStartError = 0;        // non-zero: the compare command cannot start
   int compareExitStatus = 0;        // the exit status of a compare command that ran
@@ -117,6 +120,7 @@ class FakePlatform : public Platform {
   std::vector<CopyRecord> copies;  // copies prepared (or attempted)
   std::vector<std::string> trashed;   // paths moved to the trash
   std::vector<std::unique_ptr<Entry>> trash;  // the entries themselves
+  std::string log;  // the log's text, kept to the real layer's size
   std::vector<std::string> deleted;
   std::vector<RunRecord> runs;
   std::vector<std::string> tempFilesMade;
@@ -161,6 +165,16 @@ class FakePlatform : public Platform {
                                             const CopyProgress& progress) override;
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
+  // Places in the trash are "/trash/files/<n>/<name>"; failTrash and failRestore refuse.
+  std::string MoveToTrash(const std::string& path) override;
+  bool TrashedDetails(const std::string& place, SearchRec& details) override;
+  bool RestoreFromTrash(const std::string& place, const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  // Into `log`; past kLogLimit bytes its newer half is kept, from a line start.
+  bool AppendToLog(const std::string& lines) override;
+  std::string LogLocation() override { return "/state/Quorrin/Tandrel.log"; }
+  static constexpr std::size_t kLogLimit = std::size_t{4} << 20;
   std::string GetTempPath() override { return tempPath_; }
   std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;
   ReadResult ReadWholeFile(const std::string& path, std::string& bytes) override;
@@ -188,6 +202,10 @@ class FakePlatform : public Platform {
   NameFolding Folding() const;
   void DrivesChanged();
   std::unique_ptr<Entry> Detach(const std::string& path);
+  // The entry of `trash` at a place MoveToTrash told; null when it is gone from there.
+  Entry* TrashedEntry(const std::string& place) const;
+  std::map<std::string, const Entry*> trashPlaces_;
+  unsigned trashCounter_ = 0;
 
   std::vector<Drive> drives_;
   std::vector<Drive> unplugged_;

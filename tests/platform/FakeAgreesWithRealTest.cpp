@@ -63,6 +63,31 @@ void CheckFileRules(Platform& platform, const std::function<void(const std::stri
                                     [](std::uint64_t, std::uint64_t) { return false; }));
   ASSERT_EQ(platform.ReadWholeFile("C:\\d\\src.txt", bytes), ReadResult::Ok);
   EXPECT_EQ(bytes, "source") << "a stopped copy leaves the old file";
+
+  // A file sent to the trash is found there, and comes back only where nothing is in its way.
+  addFile("d\\back.txt", "back");
+  const std::string place = platform.MoveToTrash("C:\\d\\back.txt");
+  ASSERT_FALSE(place.empty());
+  EXPECT_TRUE(platform.TrashedDetails(place, details));
+  EXPECT_EQ(details.Size, 4);
+  EXPECT_EQ(platform.MoveToTrash("C:\\d\\back.txt"), "") << "nothing left to trash";
+  addFile("d\\back.txt", "written since");
+  EXPECT_FALSE(platform.RestoreFromTrash(place, "C:\\d\\back.txt")) << "never over a file";
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\back.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "written since");
+  EXPECT_TRUE(platform.DeleteFile("C:\\d\\back.txt"));
+  EXPECT_TRUE(platform.RestoreFromTrash(place, "C:\\d\\back.txt"));
+  ASSERT_EQ(platform.ReadWholeFile("C:\\d\\back.txt", bytes), ReadResult::Ok);
+  EXPECT_EQ(bytes, "back");
+  EXPECT_FALSE(platform.TrashedDetails(place, details)) << "its place in the trash is empty";
+
+  // Folders are made and removed one at a time, only empty ones removed.
+  EXPECT_TRUE(platform.CreateFolder("C:\\d\\made\\"));
+  EXPECT_FALSE(platform.CreateFolder("C:\\d\\made\\"));
+  EXPECT_FALSE(platform.CreateFolder("C:\\d\\none\\made\\"));
+  EXPECT_FALSE(platform.RemoveFolder("C:\\d\\"));
+  EXPECT_TRUE(platform.RemoveFolder("C:\\d\\made\\"));
+  EXPECT_FALSE(platform.GetFileDetails("C:\\d\\made", details));
 }
 
 TEST(FakeAgreesWithReal, OnTheRealLayer) {

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trash as a place files come back from: a file moved there through GIO is found again by
+// its device and inode, and put back under its old path without ever replacing a file. Folders
+// made and removed one at a time.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/posix/PosixPlatform.h"
+#include "platform/posix/files/FileUtil.h"
+#include "platform/posix/files/FreshDetails.h"
+
+namespace tandrel {
+
+namespace {
+
+// The top of the mount that holds the folder `folder` (the highest folder on its device).
+std::string MountTopOf(const std::string& folder, dev_t device) {
+  std::string top = folder;
+  while (top != "/") {
+    const std::size_t cut = top.rfind('/');
+    const std::string parent = cut == 0 ? "/" : top.substr(0, cut);
+    struct stat st;
+    if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+    top = parent;
+  }
+  return top;
+}
+
+// The `files` folders of the trashes GIO may have moved a file of `device` below `folder` to:
+// the user's own, and the two kinds a mount keeps at its top.
+std::vector<std::string> TrashFolders(const std::string& folder, dev_t device) {
+  std::vector<std::string> folders{std::string(::g_get_user_data_dir()) + "/Trash/files"};
+  std::string top = MountTopOf(folder, device);
+  if (top == "/") top.clear();
+  const std::string uid = std::to_string(::getuid());
+  folders.push_back(top + "/.Trash/" + uid + "/files");
+  folders.push_back(top + "/.Trash-" + uid + "/files");
+  return folders;
+}
+
+// The entry of `folder` that is the file `device`:`inode`; empty when none is.
+std::string EntryWithInode(const std::string& folder, dev_t device, ino_t inode) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    if (entry->d_ino != inode) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == device && st.st_ino == inode) {
+      found = folder + "/" + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether `place` has the form of an entry of a trash's `files` folder; its name and the
+// trash's folder are set.
+bool SplitTrashPlace(const std::string& place, std::string& trashFolder, std::string& name) {
+  if (place.empty() || place[0] != '/') return false;
+  std::string folder;
+  posix::SplitHostPath(place, folder, name);
+  static const std::string kFiles = "/files";
+  if (name.empty() || name == "." || name == ".." || folder.size() <= kFiles.size() ||
+      folder.compare(folder.size() - kFiles.size(), kFiles.size(), kFiles) != 0)
+    return false;
+  trashFolder = folder.substr(0, folder.size() - kFiles.size());
+  return true;
+}
+
+// Renames `from` to `to` only where nothing is at `to`.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // No RENAME_NOREPLACE on this file system: a hard link never replaces a file either.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // Neither (the FAT family keeps no links): look, then rename. A file that appears between
+  // the look and the rename would be replaced; on these file systems nothing better is had.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string PosixPlatform::MoveToTrash(const std::string& path) {
+  const auto host = HostPath(path);
+  if (!host) return {};
+  std::string file = *host;
+  while (file.size() > 1 && file.back() == '/') file.pop_back();
+  struct stat before;
+  if (::lstat(file.c_str(), &before) != 0) return {};
+  GFile* gfile = ::g_file_new_for_path(file.c_str());
+  GError* error = nullptr;
+  const bool ok = ::g_file_trash(gfile, nullptr, &error);
+  if (error) ::g_error_free(error);
+  ::g_object_unref(gfile);
+  if (!ok) return {};
+  // GIO names the entry after the file, with a number added where the name is taken; the
+  // inode tells it. A file that GIO moved but that is not found (copied into a trash on
+  // another file system) is in the trash all the same, only its place is unknown: empty, and
+  // the caller that finds nothing left at `path` knows the file went there.
+  std::string folder, name;
+  posix::SplitHostPath(file, folder, name);
+  for (const std::string& trash : TrashFolders(folder, before.st_dev)) {
+    std::string found = EntryWithInode(trash, before.st_dev, before.st_ino);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+bool PosixPlatform::TrashedDetails(const std::string& place, SearchRec& details) {
+  details = SearchRec{};
+  std::string trash, name;
+  if (!SplitTrashPlace(place, trash, name)) return false;
+  struct statx sx;
+  int error = posix::FreshDetails(AT_FDCWD, place.c_str(), AT_SYMLINK_NOFOLLOW, sx);
+  if (error != 0) return false;
+  if (S_ISDIR(sx.stx_mode)) details.Attr |= faDirectory;
+  if (!(sx.stx_mode & S_IWUSR)) details.Attr |= faReadOnly;
+  if (S_ISLNK(sx.stx_mode)) details.Link = true;
+  if (!S_ISDIR(sx.stx_mode)) {
+    details.Size = static_cast<std::int64_t>(sx.stx_size);
+    details.Attr |= faArchive;
+  }
+  details.Time = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  details.Name = name;
+  return true;
+}
+
+bool PosixPlatform::RestoreFromTrash(const std::string& place, const std::string& path) {
+  std::string trash, name;
+  if (!SplitTrashPlace(place, trash, name)) return false;
+  const auto host = HostPath(path);
+  if (!host) return false;
+  std::string target = *host;
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  if (!RenameWithoutReplacing(place, target)) return false;
+  ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
+  return true;
+}
+
+bool PosixPlatform::CreateFolder(const std::string& path) {
+  const auto host = HostPath(path);
+  return host && ::mkdir(host->c_str(), 0777) == 0;  // the umask decides, as for any folder
+}
+
+bool PosixPlatform::RemoveFolder(const std::string& path) {
+  const auto host = HostPath(path);
+  return host && ::rmdir(host->c_str()) == 0;
+}
+
+}  // namespace tandrel
