@@ -354,12 +354,16 @@ void PlanWindowTest::aConflictRunsOnlyWithAPickedDirection() {
   QCOMPARE(index.data().toString(), QStringLiteral("？ 未選択"));
   QCOMPARE(preview->Model->index(clash, PlanTableModel::kReason).data().toString(),
            QStringLiteral("同じ時刻でサイズが違う"));
-  // With the keyboard: the row made current, then Alt+U picks "下から上へ".
+  // With the keyboard: the row made current, Tab on to "下から上へ", Space.
   QVERIFY(ShowActive(*preview));
   preview->Table->setFocus();
   preview->Table->setCurrentIndex(preview->Model->index(clash, 0));
   QVERIFY(preview->PickUp->isEnabled());
-  QTest::keyClick(preview, Qt::Key_U, Qt::AltModifier);
+  QTest::keyClick(preview->Table, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->PickDown));
+  QTest::keyClick(preview->PickDown, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->PickUp));
+  QTest::keyClick(preview->PickUp, Qt::Key_Space);
   QCOMPARE(index.data().toString(), QStringLiteral("下から上へ（選択）"));
   QCOMPARE(preview->Model->index(clash, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
   QCOMPARE(preview->Totals->text(),
