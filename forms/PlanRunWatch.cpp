@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -105,6 +106,17 @@ void RunOnThread(QWidget* owner, const std::function<void()>& work, RunState* st
 RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& plan,
                          const std::vector<bool>& chosen, bool toTrash) {
   RunState state;
+  // The whole is shown from the start; the run's first report comes after a piece of a copy.
+  for (std::size_t i = 0; i < plan.Items.size(); ++i) {
+    const PlanItem& item = plan.Items[i];
+    if ((!chosen.empty() && (i >= chosen.size() || !chosen[i])) || item.Folder ||
+        item.Direction == PlanDirection::Conflict)
+      continue;
+    const PlanSide& source =
+        item.Direction == PlanDirection::UpperToLower ? item.Upper : item.Lower;
+    ++state.filesTotal;
+    state.bytesTotal += static_cast<std::uint64_t>(std::max<std::int64_t>(0, source.Size));
+  }
   RunReport report;
   RunOptions options;
   options.ToTrash = toTrash;

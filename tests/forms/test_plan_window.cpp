@@ -14,14 +14,21 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
+#include <QProgressDialog>
+
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "core/FolderStep.h"
 #include "forms/PlanPreview.h"
+#include "forms/PlanRunWatch.h"
 #include "forms/PlanTableModel.h"
 #include "forms/PlanTexts.h"
 #include "ops/CopyCommand.h"
@@ -104,7 +111,51 @@ class RemovableLowerPlatform : public PosixPlatform {
   }
 };
 
+// This machine's platform, except that a copy holds still after its first piece until the test
+// lets it go on: the run is then surely still going when its progress window shows.
+class GatedPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source, const std::string& target,
+                                            const CopyProgress& progress) override {
+    bool first = true;
+    return PosixPlatform::PrepareCopy(
+        source, target, [&](std::uint64_t done, std::uint64_t total) {
+          if (first) {
+            first = false;
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Never for good: a test that fails to open the gate still ends.
+            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+          }
+          return !progress || progress(done, total);
+        });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+RunReport ReportOf(std::uint32_t down, std::uint32_t up, std::uint32_t folders,
+                   std::vector<SkippedItem> skipped, bool cancelled = false) {
+  RunReport report;
+  report.ToLower = down;
+  report.ToUpper = up;
+  report.FoldersMade = folders;
+  report.Skipped = std::move(skipped);
+  report.Cancelled = cancelled;
+  return report;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(tandrel::RunReport)
 
 class PlanWindowTest : public QObject {
   Q_OBJECT
@@ -121,6 +172,10 @@ class PlanWindowTest : public QObject {
   void folderMenuPlansOnlyThatFolder();
   void trashOptionOffWhereNoTrash();
   void runSaysTheCountsAndCtrlZUndoes();
+  void runSkipsWhatChangedSinceThePlan();
+  void aLongRunShowsItsProgressAndCanBeCancelled();
+  void closingBoxText_data();
+  void closingBoxText();
 
  private:
   // up\ and low\ on drive C:
@@ -455,6 +510,113 @@ void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
   QCOMPARE(MarkOf(w.ListView2, "top.txt"), int(cmOlder));
   QVERIFY(!w.M_F_Undo->isEnabled());
   QVERIFY(!w.UndoAlignment->isEnabled());
+}
+
+void PlanWindowTest::runSkipsWhatChangedSinceThePlan() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // The lower top.txt changes while the preview shows the plan: it is left as it is now.
+  QVERIFY(WriteHostFile(root_ + "/low/top.txt", "changed meanwhile", 1'650'000'000));
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("下へ 2 個，上へ 1 個のファイルをコピーしました．\n"
+                          "フォルダを 1 個作りました．\n"
+                          "1 個のファイルは飛ばしました：\n"
+                          "top.txt（コピー先が変わっていました）"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("changed meanwhile"));
+  QCOMPARE(ReadHostFile(root_ + "/up/only.txt"), std::string("only below"));
+  QCOMPARE(MarkOf(w_->ListView1, "only.txt"), int(cmSame));
+}
+
+// A run that takes longer than a moment shows a progress window owned by the main window;
+// Cancel stops it after the file in progress, which is left as it was.
+void PlanWindowTest::aLongRunShowsItsProgressAndCanBeCancelled() {
+  std::string big((20 << 20) + 5, '\0');  // more than one piece of the copy
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 253);
+  QVERIFY(WriteHostFile(root_ + "/up/top.txt", big, 1'700'000'000));
+  auto gated = std::make_unique<GatedPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  GatedPlatform* gate = gated.get();
+  Start(std::move(gated));
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // Only top.txt goes.
+  for (int row = 0; row < preview->Model->rowCount(); ++row)
+    if (preview->Model->index(row, 0).data().toString() != QStringLiteral("top.txt"))
+      preview->Model->SetChosen(static_cast<std::size_t>(row), false);
+  // What the progress window showed, seen from the event loop while the copy is held; then
+  // Cancel, and the copy let go on.
+  bool seen = false, owned = false;
+  QString label;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName));
+    if (!progress || !progress->isVisible()) return;
+    poll.stop();
+    seen = true;
+    owned = progress->parentWidget() == w_;
+    label = progress->labelText();
+    if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+    gate->Open();
+  });
+  poll.start();
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(seen, 15000);
+  QVERIFY(owned);
+  QVERIFY2(label.contains(QStringLiteral("/ 1 個のファイル")), qPrintable(label));
+  QVERIFY2(label.contains(QStringLiteral("/ 20,971,525 バイト")), qPrintable(label));
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+  QVERIFY(!w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName)));
+  // Nothing was done, so there is nothing to undo.
+  QVERIFY(!w_->M_F_Undo->isEnabled());
+}
+
+void PlanWindowTest::closingBoxText_data() {
+  QTest::addColumn<RunReport>("report");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("nothing skipped")
+      << ReportOf(12, 3, 0, {}) << QStringLiteral("下へ 12 個，上へ 3 個のファイルをコピーしました．");
+  std::vector<SkippedItem> all;
+  const SkipCause causes[] = {SkipCause::SourceChanged, SkipCause::TargetChanged,
+                              SkipCause::Conflict,      SkipCause::NoSpace,
+                              SkipCause::TrashFailed,   SkipCause::CopyFailed,
+                              SkipCause::FolderNotMade, SkipCause::NotStarted};
+  for (SkipCause cause : causes)
+    all.push_back({"f" + std::to_string(all.size()) + ".txt", cause});
+  QTest::newRow("the first five skipped by name")
+      << ReportOf(1, 0, 2, all)
+      << QStringLiteral("下へ 1 個，上へ 0 個のファイルをコピーしました．\n"
+                        "フォルダを 2 個作りました．\n"
+                        "8 個のファイルは飛ばしました：\n"
+                        "f0.txt（コピー元が変わっていました）\n"
+                        "f1.txt（コピー先が変わっていました）\n"
+                        "f2.txt（方向が選ばれていません）\n"
+                        "f3.txt（空き容量が足りません）\n"
+                        "f4.txt（ごみ箱に移動できません）\n"
+                        "ほか 3 個");
+  QTest::newRow("cancelled") << ReportOf(0, 1, 0, {{"sub\\a.txt", SkipCause::NotStarted}}, true)
+                             << QStringLiteral("途中で中止しました．\n"
+                                               "下へ 0 個，上へ 1 個のファイルをコピーしました．\n"
+                                               "1 個のファイルは飛ばしました：\n"
+                                               "sub\\a.txt（中止したため行いませんでした）");
+}
+
+void PlanWindowTest::closingBoxText() {
+  QFETCH(RunReport, report);
+  QFETCH(QString, text);
+  PosixPlatform platform({DriveEntry{'C', root_, DRIVE_FIXED}});
+  QCOMPARE(QString::fromStdString(RunSummaryText(platform, report)), text);
+  QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::CopyFailed)), QStringLiteral("コピーに失敗しました"));
+  QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::FolderNotMade)),
+           QStringLiteral("フォルダを作れませんでした"));
 }
 
 QTEST_MAIN(PlanWindowTest)
