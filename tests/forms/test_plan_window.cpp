@@ -142,6 +142,45 @@ class GatedPlatform : public PosixPlatform {
   bool open_ = false;
 };
 
+// This machine's platform, whose comparison searches below one folder wait, once armed, until
+// the test lets them go.
+class HoldingPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!held_.empty() && pattern.rfind(held_, 0) == 0) {
+        holding_ = true;
+        released_.wait(lock, [&] { return held_.empty(); });
+      }
+    }
+    return PosixPlatform::FindForComparison(pattern, attr);
+  }
+  void Hold(const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = folder;
+  }
+  bool Holding() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      held_.clear();
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::string held_;
+  bool holding_ = false;
+};
+
 RunReport ReportOf(std::uint32_t down, std::uint32_t up, std::uint32_t folders,
                    std::vector<SkippedItem> skipped, bool cancelled = false) {
   RunReport report;
@@ -167,6 +206,7 @@ class PlanWindowTest : public QObject {
   void folderMenuOpensOnAFolderEntry();
   void fileMenuIsUnchanged();
   void fileMenuHoldsTheNewGroup();
+  void previewOpensAtOnceAndRunsOnlyAComplete();
   void previewFillsTotalsAndLeavesRowsOut();
   void aConflictRunsOnlyWithAPickedDirection();
   void folderMenuPlansOnlyThatFolder();
@@ -214,6 +254,8 @@ void PlanWindowTest::init() {
 }
 
 void PlanWindowTest::cleanup() {
+  // A test that failed while searches were held still ends: the threads go with the windows.
+  if (auto* holding = dynamic_cast<HoldingPlatform*>(platform_.get())) holding->Release();
   windows_.reset();
   w_ = nullptr;
   platform_.reset();
@@ -341,6 +383,34 @@ void PlanWindowTest::fileMenuHoldsTheNewGroup() {
   QVERIFY(!w.UndoAlignment->isEnabled());
   QCOMPARE(w.UndoAlignment->key(), QKeySequence(Qt::CTRL | Qt::Key_Z));
   for (QAction* a : w.M_F_File->actions()) QVERIFY(a->shortcut().isEmpty());
+}
+
+// The preview shows while the plan is being worked out; 実行 waits for the whole plan.
+void PlanWindowTest::previewOpensAtOnceAndRunsOnlyAComplete() {
+  auto holding = std::make_unique<HoldingPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  HoldingPlatform* held = holding.get();
+  Start(std::move(holding));
+  if (QTest::currentTestFailed()) return;
+  held->Hold("C:\\up\\differs\\");
+  w_->M_F_Align->trigger();
+  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
+  QVERIFY(preview);
+  QTRY_VERIFY(held->Holding());
+  QVERIFY(preview->isVisible());
+  QVERIFY(!preview->Complete());
+  QVERIFY(!preview->RunButton->isEnabled());
+  QVERIFY(preview->Status->text().startsWith(QStringLiteral("計画を作っています")));
+  // Enter presses nothing while the plan is incomplete.
+  QTest::keyClick(preview, Qt::Key_Return);
+  QVERIFY(preview->isVisible());
+  held->Release();
+  QTRY_VERIFY(preview->Complete());
+  QVERIFY(preview->RunButton->isEnabled());
+  QCOMPARE(preview->Status->text(), QStringLiteral("計画ができました（6 項目）．"));
+  QVERIFY(Paths(*preview).contains(QStringLiteral("differs\\f.txt")));
+  preview->reject();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
 }
 
 void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
@@ -493,6 +563,11 @@ void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
   QTRY_COMPARE(StateOf(w.ListView1, "alone"), StepState::InStep);
   QVERIFY(w.M_F_Undo->isEnabled());
   QVERIFY(w.UndoAlignment->isEnabled());
+  // The run is written to the log of the test's own home.
+  const std::string log = RunLogPath(*platform_);
+  QVERIFY2(QString::fromStdString(log).startsWith(home_.path() + QStringLiteral("/state/")),
+           log.c_str());
+  QVERIFY(HostExists(log));
 
   // Ctrl+Z asks first; OK undoes.
   messages_.shown.clear();
