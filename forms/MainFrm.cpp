@@ -183,6 +183,7 @@ void TfrmMain::BuildDesign() {
   BuildStatusBar();
   BuildKeysAndNames();
   BuildFolderSteps();
+  BuildAlignment();
 }
 
 void TfrmMain::BuildMenus() {
@@ -195,6 +196,10 @@ void TfrmMain::BuildMenus() {
 
   M_F_File = MainMenu1->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   M_F_File->setObjectName(QStringLiteral("M_F_File"));
+  // The program's own, in a group of their own above the last item.
+  M_F_Align = AddItem(M_F_File, "M_F_Align", QStringLiteral("フォルダの中身を揃える..."));
+  M_F_Undo = AddItem(M_F_File, "M_F_Undo", QStringLiteral("直前の揃えを元に戻す"));
+  M_F_001 = AddSeparator(M_F_File, "M_F_001");
   M_F_Exit = AddItem(M_F_File, "M_F_Exit", QStringLiteral("終了(&X)"));
 
   M_V_View = MainMenu1->addMenu(QStringLiteral("表示(&V)"));

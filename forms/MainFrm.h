@@ -18,6 +18,8 @@
 #include "core/ExcludeFilter.h"
 #include "core/ListItems.h"
 #include "core/ListRefill.h"
+#include "core/PairPlan.h"
+#include "ops/PlanRun.h"
 #include "widgets/ImageLists.h"
 #include "widgets/ListViews.h"
 #include "widgets/TreeNodesModel.h"
@@ -30,6 +32,7 @@
 #include "tree/TreeNodes.h"
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -46,6 +49,7 @@ namespace tandrel {
 class PaneWatch;
 class FolderStepWork;
 struct FolderStepResult;
+struct PlanScope;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -89,8 +93,9 @@ class TfrmMain : public QMainWindow {
                           int X, int Y);
   // A double click on a folder entry selects the folder's node in the pane's tree.
   void ListViewDblClick(QObject* Sender);
-  // Keys in a list: the Menu key and Shift+F10 open the file menu at the selected file, Enter
-  // descends into the selected folder. Returns whether the key was one of these.
+  // Keys in a list: the Menu key and Shift+F10 open the file menu at the selected file (the
+  // folder menu at a selected folder), Enter descends into the selected folder. Returns
+  // whether the key was one of these.
   bool ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
   // Walking both panes together: opens the selected folder entry of a list in its pane and the
   // folder of the same name in the other pane, each as ListViewDblClick does (Ctrl with the
@@ -146,6 +151,24 @@ class TfrmMain : public QMainWindow {
   std::shared_ptr<const ExcludeFilter> ExcludeRules() const { return excludeRules_; }
   // "除外の設定..." of the View menu: the window of the patterns and the Git option.
   void M_V_ExcludeClick(QObject* Sender);
+
+  // --- bringing a pair in step (MainFrmAlign.cpp) ---------------------------------------------
+  // "フォルダの中身を揃える..." of the File menu: the preview of the plan for the two current
+  // folders as a whole.
+  void M_F_AlignClick(QObject* Sender);
+  // "中身を揃える..." of the folder menu: the preview of the plan for the folder entry the menu
+  // was opened on and its namesake (a folder alone in its list: that folder as a whole).
+  void M_D_AlignClick(QObject* Sender);
+  // "直前の揃えを元に戻す" of the File menu and Ctrl+Z: asks, then undoes the last run.
+  void M_F_UndoClick(QObject* Sender);
+  // Shows the folder menu at `at` (on the screen) for the selected entry of `list`.
+  void PopupFolderMenu(TListView* list, const QPoint& at);
+  // Enables the folder menu's commands for the folder entry `row` of `list`.
+  void EnableFolderItems(const TListView* list, int row);
+  // The preview of the plan shown now (nullptr when none is open).
+  QDialog* PlanPreviewWindow() const;
+  // Whether the last run can be undone.
+  bool UndoOffered() const { return lastRun_.has_value(); }
 
  signals:
   // Both lists have been read again and marked (F5, the folder watch); the lists show them.
@@ -227,8 +250,21 @@ class TfrmMain : public QMainWindow {
   QAction* M_V_Detail2;
   QAction* M_V_004;
   QAction* M_V_Exclude;
+  QAction* M_F_Align;
+  QAction* M_F_Undo;
+  QAction* M_F_001;  // separator
   QMenu* M_H_Help;
   QAction* M_H_About;
+
+  // Ctrl+Z: the last run undone (a window shortcut, enabled only while an undo is offered).
+  QShortcut* UndoAlignment;
+
+  // The context menu of a folder entry.
+  QMenu* FolderMenu1;
+  QAction* M_D_Align;
+  QAction* M_D_001;  // separator
+  QAction* M_D_Open;
+  QAction* M_D_OpenBoth;
 
   // F5: both lists read again (a window shortcut; no menu shows it).
   QShortcut* RefreshLists;
@@ -298,6 +334,15 @@ class TfrmMain : public QMainWindow {
   void SetPanel0Width(int width);
   // --- folders in step (MainFrmSteps.cpp) ----------------------------------------------------
   void BuildFolderSteps();
+  // The offset from universal to local time that the lists' time texts use.
+  FileTime ListsLocalOffset() const;
+  // --- bringing a pair in step ---------------------------------------------------------------
+  void BuildAlignment();
+  void OpenPlanPreview(const PlanScope& scope);
+  void RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash);
+  // Reads both lists again and marks them, as after a copy; the folder states follow.
+  void RefillAfterCommand();
+  void SetUndoOffer(std::optional<RunReport> run);
   // Starts the work once the event that marked the lists has ended.
   void ScheduleFolderSteps();
   void StartFolderSteps();
@@ -374,6 +419,9 @@ class TfrmMain : public QMainWindow {
   bool stepsScheduled_ = false;
   ExcludeSettings exclude_;
   std::shared_ptr<const ExcludeFilter> excludeRules_;
+  std::optional<RunReport> lastRun_;  // the run an undo is offered for
+  TListView* folderMenuList_ = nullptr;  // the list the folder menu was opened on
+  int folderMenuRow_ = -1;
   // Last, so that its threads end before anything they report to goes.
   std::unique_ptr<FolderStepWork> stepWork_;
 };

@@ -35,14 +35,20 @@ PopupSums PopupSumsOf(const TfrmMain& w, bool lower, int X, int Y) {
   return sums;
 }
 
-// A right click on a file of a list: the menu's commands as the file's mark allows, and the
-// menu. The list has already selected the entry under the pointer and taken the focus.
+// A right click on an entry of a list: for a file, the file menu's commands as the file's mark
+// allows, and the menu; for a folder, the folder menu. The list has already selected the entry under the pointer and taken the focus.
 void FileMenuOnRightClick(TfrmMain& w, bool lower, Qt::MouseButton Button, int X, int Y) {
   if (Button != Qt::RightButton) return;
-  const TListItem* entry = (lower ? w.ListView2 : w.ListView1)->Items().SelectedItem();
-  if (!entry || entry->Data == ekFolder) return;
+  TListView* list = lower ? w.ListView2 : w.ListView1;
+  const TListItem* entry = list->Items().SelectedItem();
+  if (!entry) return;
+  const QPoint at = PopupMenuPoint(PopupSumsOf(w, lower, X, Y), lower);
+  if (entry->Data == ekFolder) {
+    w.PopupFolderMenu(list, at);
+    return;
+  }
   w.EnablePopupItems(*entry);
-  w.PopupMenu1->popup(PopupMenuPoint(PopupSumsOf(w, lower, X, Y), lower));
+  w.PopupMenu1->popup(at);
 }
 
 }  // namespace
@@ -54,7 +60,9 @@ bool TfrmMain::ListViewKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers S
   if (Key == Qt::Key_Menu || (Key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
     // The file menu as after a right click, placed at the selected file.
     const TListItem* entry = list->Items().SelectedItem();
-    if (entry && entry->Data != ekFolder) {
+    if (entry && entry->Data == ekFolder) {
+      PopupFolderMenu(list, list->SelectedEntryPoint());
+    } else if (entry) {
       EnablePopupItems(*entry);
       PopupMenu1->popup(list->SelectedEntryPoint());
     }

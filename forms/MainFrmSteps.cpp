@@ -115,8 +115,7 @@ void TfrmMain::StartFolderSteps() {
 
   request.Pairs = std::move(top.Pairs);
   request.Exclude = excludeRules_;
-  constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
-  request.LocalOffset = platform_.FileTimeToLocalFileTime(kReference) - kReference;
+  request.LocalOffset = ListsLocalOffset();
   // The time steps of the two folders' file systems (FAT keeps 2 seconds), asked once here
   // rather than for every folder below on the work's threads.
   const FileTime upperStep = platform_.WriteTimeStep(request.UpperFolder);
@@ -135,6 +134,11 @@ void TfrmMain::StartFolderSteps() {
             this, [this, generation, result] { ApplyFolderStep(generation, result); },
             Qt::QueuedConnection);
       });
+}
+
+FileTime TfrmMain::ListsLocalOffset() const {
+  constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
+  return platform_.FileTimeToLocalFileTime(kReference) - kReference;
 }
 
 void TfrmMain::SetExclude(const ExcludeSettings& exclude) {

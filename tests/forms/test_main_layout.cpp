@@ -119,6 +119,8 @@ void MainLayoutTest::captionsAreExact_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   const char* rows[][2] = {
+      {"M_F_Align", "フォルダの中身を揃える..."},
+      {"M_F_Undo", "直前の揃えを元に戻す"},
       {"M_F_Exit", "終了(&X)"},
       {"M_V_ToolBar", "ツールバー"},
       {"M_V_StatusBar", "ステータスバー"},

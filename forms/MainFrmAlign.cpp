@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's way of bringing a pair in step: the folder menu of a folder entry, the File
+// menu's two commands, the preview of the plan, the run with its progress and closing box, and
+// the undo of the last run.
+#include <QAction>
+#include <QMenu>
+#include <QShortcut>
+#include <QTimer>
+
+#include <memory>
+
+#include "core/FolderStepWork.h"
+#include "forms/MainFrm.h"
+#include "forms/PlanPreview.h"
+#include "forms/PlanRunWatch.h"
+#include "forms/PlanTexts.h"
+#include "ops/CopyCommand.h"
+#include "widgets/PaneWatch.h"
+
+namespace tandrel {
+
+namespace {
+
+QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QLatin1String(name));
+  return action;
+}
+
+}  // namespace
+
+void TfrmMain::BuildAlignment() {
+  // The context menu of a folder entry; a right click, the Menu key and Shift+F10 show it.
+  FolderMenu1 = new QMenu(this);
+  FolderMenu1->setObjectName(QStringLiteral("FolderMenu1"));
+  M_D_Align = AddMenuItem(FolderMenu1, "M_D_Align", QStringLiteral("中身を揃える..."));
+  M_D_001 = FolderMenu1->addSeparator();
+  M_D_001->setObjectName(QStringLiteral("M_D_001"));
+  M_D_Open = AddMenuItem(FolderMenu1, "M_D_Open", QStringLiteral("開く"));
+  M_D_OpenBoth = AddMenuItem(FolderMenu1, "M_D_OpenBoth", QStringLiteral("相手と一緒に開く"));
+  connect(M_D_Align, &QAction::triggered, this, [this] { M_D_AlignClick(M_D_Align); });
+  connect(M_D_Open, &QAction::triggered, this, [this] {
+    if (folderMenuList_) ListViewDblClick(folderMenuList_);
+  });
+  connect(M_D_OpenBoth, &QAction::triggered, this, [this] {
+    if (folderMenuList_) ListViewDblClickBoth(folderMenuList_);
+  });
+
+  connect(M_F_Align, &QAction::triggered, this, [this] { M_F_AlignClick(M_F_Align); });
+  connect(M_F_Undo, &QAction::triggered, this, [this] { M_F_UndoClick(M_F_Undo); });
+  // A key of the window, as F5 is: the menus' items keep having no shortcut keys.
+  UndoAlignment = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  UndoAlignment->setObjectName(QStringLiteral("UndoAlignment"));
+  UndoAlignment->setContext(Qt::WindowShortcut);
+  connect(UndoAlignment, &QShortcut::activated, this, [this] { M_F_UndoClick(UndoAlignment); });
+  connect(M_F_File, &QMenu::aboutToShow, this, [this] {
+    M_F_Align->setEnabled(!PanelFolder(0).empty() && !PanelFolder(1).empty());
+  });
+  SetUndoOffer(std::nullopt);
+}
+
+void TfrmMain::PopupFolderMenu(TListView* list, const QPoint& at) {
+  const int row = list->Items().Selected();
+  if (row < 0) return;
+  folderMenuList_ = list;
+  folderMenuRow_ = row;
+  EnableFolderItems(list, row);
+  FolderMenu1->popup(at);
+}
+
+void TfrmMain::EnableFolderItems(const TListView* list, int row) {
+  const FolderStep& step = list->Items().Step(static_cast<std::size_t>(row));
+  M_D_Align->setEnabled(!step.Excluded && (step.State == StepState::DiffersInside ||
+                                           step.State == StepState::OnlyHere));
+  M_D_Open->setEnabled(true);
+  M_D_OpenBoth->setEnabled(true);
+}
+
+QDialog* TfrmMain::PlanPreviewWindow() const {
+  return findChild<PlanPreview*>(QStringLiteral("PlanPreview"));
+}
+
+void TfrmMain::M_F_AlignClick(QObject*) {
+  if (PanelFolder(0).empty() || PanelFolder(1).empty()) {
+    messageBoxes_.MessageBox(kNoFolderMessage, MB_OK);
+    return;
+  }
+  OpenPlanPreview(PlanScope{});
+}
+
+void TfrmMain::M_D_AlignClick(QObject*) {
+  TListView* list = folderMenuList_;
+  if (!list || PanelFolder(0).empty() || PanelFolder(1).empty()) return;
+  const bool upper = list == ListView1;
+  const ListItems& items = list->Items();
+  if (folderMenuRow_ < 0 || static_cast<std::size_t>(folderMenuRow_) >= items.Count()) return;
+  const TListItem& entry = items[static_cast<std::size_t>(folderMenuRow_)];
+  if (entry.Data != ekFolder) return;
+  // The plan is always of the two current folders, so that the exclusion, whose patterns and
+  // Git rules are relative to them, leaves out what the folder states leave out; the preview
+  // keeps the items below the folder and its namesake.
+  PlanScope scope;
+  (upper ? scope.Upper : scope.Lower) = entry.Caption + '\\';
+  for (const FolderPair& pair : PairTopFolders(ListView1->Items(), ListView2->Items()).Pairs)
+    if (static_cast<int>(upper ? pair.UpperRow : pair.LowerRow) == folderMenuRow_) {
+      scope.Upper = pair.UpperName + '\\';
+      scope.Lower = pair.LowerName + '\\';
+    }
+  OpenPlanPreview(scope);
+}
+
+void TfrmMain::OpenPlanPreview(const PlanScope& scope) {
+  PlanRequest request;
+  request.UpperFolder = PanelFolder(0);
+  request.LowerFolder = PanelFolder(1);
+  // As the lists and the folder states see the pair.
+  request.Attributes = faAnyFile;
+  request.LocalOffset = ListsLocalOffset();
+  request.Exclude =
+      std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder, request.LowerFolder);
+  auto* preview = new PlanPreview(platform_, std::move(request), scope, this);
+  preview->setAttribute(Qt::WA_DeleteOnClose);
+  preview->setFont(font());
+  connect(preview, &QDialog::accepted, this, [this, preview] {
+    if (!preview->Complete()) return;
+    // After the preview has closed, so that the run's windows stand alone over the main window.
+    auto plan = std::make_shared<PairPlan>(preview->PlanToRun());
+    QTimer::singleShot(0, this, [this, plan, chosen = preview->ChosenItems(),
+                                 toTrash = preview->ToTrash()] {
+      RunAlignment(*plan, chosen, toTrash);
+    });
+  });
+  preview->open();
+}
+
+void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash) {
+  CancelFolderSteps();  // the run reads and writes the folders; the refill starts it again
+  {
+    const CommandRunning running(commandDepth_);
+    const RunReport report = RunPlanWatched(this, platform_, plan, chosen, toTrash);
+    // A new run ends the offer of the last one; only a run with the trash can be undone.
+    SetUndoOffer(report.UsedTrash && !report.Actions.empty() ? std::optional(report)
+                                                             : std::nullopt);
+    RefillAfterCommand();
+    messageBoxes_.MessageBox(RunSummaryText(platform_, report), MB_OK);
+  }
+  paneWatch_->Discard();
+}
+
+void TfrmMain::M_F_UndoClick(QObject*) {
+  if (!lastRun_ || commandDepth_ > 0) return;
+  if (messageBoxes_.MessageBox(kUndoQuestion, MB_OKCANCEL) != IDOK) return;
+  CancelFolderSteps();
+  {
+    const CommandRunning running(commandDepth_);
+    const RunReport run = std::move(*lastRun_);
+    SetUndoOffer(std::nullopt);
+    const UndoReport report = UndoRunWatched(this, platform_, run);
+    RefillAfterCommand();
+    messageBoxes_.MessageBox(UndoSummaryText(platform_, report), MB_OK);
+  }
+  paneWatch_->Discard();
+}
+
+void TfrmMain::RefillAfterCommand() {
+  FillFileList(ListView1->Items(), PanelFolder(0));
+  FillFileList(ListView2->Items(), PanelFolder(1));
+  MarkListPair(ListView1->Items(), ListView2->Items());
+}
+
+void TfrmMain::SetUndoOffer(std::optional<RunReport> run) {
+  lastRun_ = std::move(run);
+  M_F_Undo->setEnabled(lastRun_.has_value());
+  UndoAlignment->setEnabled(lastRun_.has_value());
+}
+
+}  // namespace tandrel

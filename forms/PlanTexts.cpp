@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "forms/PlanTexts.h"
+
+namespace tandrel {
+
+const char* SkipCauseText(SkipCause cause) {
+  switch (cause) {
+    case SkipCause::SourceChanged: return "コピー元が変わっていました";
+    case SkipCause::TargetChanged: return "コピー先が変わっていました";
+    case SkipCause::Conflict: return "方向が選ばれていません";
+    case SkipCause::NoSpace: return "空き容量が足りません";
+    case SkipCause::TrashFailed: return "ごみ箱に移動できません";
+    case SkipCause::CopyFailed: return "コピーに失敗しました";
+    case SkipCause::FolderNotMade: return "フォルダを作れませんでした";
+    case SkipCause::NotStarted: return "中止したため行いませんでした";
+  }
+  return "コピーに失敗しました";
+}
+
+QString DirectionText(PlanDirection direction) {
+  switch (direction) {
+    case PlanDirection::UpperToLower: return QStringLiteral("上から下へ");
+    case PlanDirection::LowerToUpper: return QStringLiteral("下から上へ");
+    case PlanDirection::Conflict: return QStringLiteral("？ 未選択");
+  }
+  return {};
+}
+
+QString ReasonText(PlanReason reason) {
+  switch (reason) {
+    case PlanReason::UpperNewer: return QStringLiteral("上が新しい");
+    case PlanReason::LowerNewer: return QStringLiteral("下が新しい");
+    case PlanReason::OnlyUpper: return QStringLiteral("下にない");
+    case PlanReason::OnlyLower: return QStringLiteral("上にない");
+    case PlanReason::SameTimeOtherSize: return QStringLiteral("同じ時刻でサイズが違う");
+    case PlanReason::HourApart: return QStringLiteral("ちょうど1時間ずれている");
+  }
+  return {};
+}
+
+QString NoticeText(Platform& platform, const PlanNotice& notice) {
+  const QString path = QString::fromStdString(platform.DisplayText(notice.Path));
+  switch (notice.Why) {
+    case StepCollector::Unseen::Unreadable:
+      return QStringLiteral("読めないフォルダ：%1").arg(path);
+    case StepCollector::Unseen::LinkNotFollowed:
+      return QStringLiteral("たどっていないリンク：%1").arg(path);
+    case StepCollector::Unseen::TooDeep:
+      return QStringLiteral("深すぎて比べていないフォルダ：%1").arg(path);
+    case StepCollector::Unseen::DetailsUnknown:
+      return QStringLiteral("詳細の読めない項目：%1").arg(path);
+  }
+  return path;
+}
+
+namespace {
+
+std::string Count(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string RunSummaryText(Platform& platform, const RunReport& report) {
+  std::string text;
+  if (report.Cancelled) text += "途中で中止しました．\n";
+  text += "下へ " + Count(report.ToLower) + " 個，上へ " + Count(report.ToUpper) +
+          " 個のファイルをコピーしました．";
+  if (report.FoldersMade > 0) text += "\nフォルダを " + Count(report.FoldersMade) + " 個作りました．";
+  if (!report.Skipped.empty()) {
+    text += "\n" + Count(report.Skipped.size()) + " 個のファイルは飛ばしました：";
+    for (std::size_t k = 0; k < report.Skipped.size() && k < kNamedInBox; ++k)
+      text += "\n" + platform.DisplayText(report.Skipped[k].Path) + "（" +
+              SkipCauseText(report.Skipped[k].Cause) + "）";
+    if (report.Skipped.size() > kNamedInBox)
+      text += "\nほか " + Count(report.Skipped.size() - kNamedInBox) + " 個";
+  }
+  return text;
+}
+
+std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
+  std::string text = Count(report.Restored) + " 個のファイルを元に戻し，" +
+                     Count(report.Removed) + " 個を取り除きました．";
+  if (!report.LeftAlone.empty()) {
+    text += "\n次の " + Count(report.LeftAlone.size()) +
+            " 個は揃えた後に変わっていたため，そのままにしました：";
+    for (std::size_t k = 0; k < report.LeftAlone.size() && k < kNamedInBox; ++k)
+      text += "\n" + platform.DisplayText(report.LeftAlone[k]);
+    if (report.LeftAlone.size() > kNamedInBox)
+      text += "\nほか " + Count(report.LeftAlone.size() - kNamedInBox) + " 個";
+  }
+  return text;
+}
+
+}  // namespace tandrel

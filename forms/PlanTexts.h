@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The words the window uses for bringing a pair in step: what each item of a plan does and why,
+// what the plan could not look at, why a file was skipped, and the boxes that close a run and
+// its undo.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "core/PairPlan.h"
+#include "ops/PlanRun.h"
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+// How many skipped or untouched files a closing box names; the rest are counted.
+inline constexpr std::size_t kNamedInBox = 5;
+
+// Why a file was not copied, in a few words ("コピー元が変わっていました").
+const char* SkipCauseText(SkipCause cause);
+
+// The direction of an item: "上から下へ", "下から上へ", or for a conflict without a picked
+// direction "？ 未選択".
+QString DirectionText(PlanDirection direction);
+
+// Why the item is in the plan, in the words of the lists' marks ("上が新しい", "下にない" ...).
+QString ReasonText(PlanReason reason);
+
+// A place the plan could not look at: "読めないフォルダ：C:\\up\\locked\\".
+QString NoticeText(Platform& platform, const PlanNotice& notice);
+
+// The closing box of a run: how many files went each way, the folders made, and the files
+// skipped with why (the first few by name).
+std::string RunSummaryText(Platform& platform, const RunReport& report);
+
+// The closing box of an undo: files restored and removed, and those left alone by name.
+std::string UndoSummaryText(Platform& platform, const UndoReport& report);
+
+inline constexpr const char* kUndoQuestion = "直前の揃えを元に戻しますか？";
+
+}  // namespace tandrel

@@ -1,0 +1,698 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bringing a pair in step from the window, on real folders through this machine's platform
+// layer with the desktop's trash of the test's own: the folder menu of a folder entry, the
+// file menu left as it was, the File menu's two commands, the preview (filled, totals, rows
+// left out, a conflict's direction, the trash option), the run and its closing box, and Ctrl+Z.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+
+#include <QProgressDialog>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "core/FolderStep.h"
+#include "forms/PlanPreview.h"
+#include "forms/PlanRunWatch.h"
+#include "forms/PlanTableModel.h"
+#include "forms/PlanTexts.h"
+#include "ops/CopyCommand.h"
+#include "platform/posix/PosixPlatform.h"
+#include "tests/forms/support/FormsTestSupport.h"
+#include "tests/platform/HostFiles.h"
+
+using namespace tandrel;
+using namespace tandrel::test;
+
+namespace {
+
+bool WriteHostFile(const std::string& path, const std::string& bytes, std::int64_t seconds) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) return false;
+  }
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool HostExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+StepState StateOf(const TListView* list, const std::string& name) {
+  const int row = RowNamed(list->Items(), name);
+  return row < 0 ? StepState::None : list->Items().Step(static_cast<std::size_t>(row)).State;
+}
+
+int MarkOf(const TListView* list, const std::string& name) {
+  const TListItem* entry = EntryNamed(list->Items(), name);
+  return entry ? entry->ImageIndex : -1;
+}
+
+QStringList Names(const QList<QAction*>& actions) {
+  QStringList names;
+  for (QAction* a : actions) names << a->objectName();
+  return names;
+}
+
+QStringList Texts(const std::vector<FakeMessageBox::Shown>& shown) {
+  QStringList texts;
+  for (const auto& box : shown) texts << QString::fromStdString(box.text);
+  return texts;
+}
+
+// The row of the preview's table whose path reads `path`, or -1.
+int RowOf(const PlanPreview& preview, const QString& path) {
+  const PlanTableModel& model = *preview.Model;
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.index(row, PlanTableModel::kPath).data().toString() == path) return row;
+  return -1;
+}
+
+// The paths of the preview's rows, sorted here (the plan's own order is the plan's business).
+QStringList Paths(const PlanPreview& preview) {
+  QStringList paths;
+  for (int row = 0; row < preview.Model->rowCount(); ++row)
+    paths << preview.Model->index(row, PlanTableModel::kPath).data().toString();
+  paths.sort();
+  return paths;
+}
+
+// This machine's platform, where the lower folder lies on a drive without a trash.
+class RemovableLowerPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  unsigned GetDriveTypeOfPath(const std::string& path) override {
+    return path.rfind("C:\\low\\", 0) == 0 ? DRIVE_REMOVABLE : PosixPlatform::GetDriveTypeOfPath(path);
+  }
+};
+
+// This machine's platform, except that a copy holds still after its first piece until the test
+// lets it go on: the run is then surely still going when its progress window shows.
+class GatedPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source, const std::string& target,
+                                            const CopyProgress& progress) override {
+    bool first = true;
+    return PosixPlatform::PrepareCopy(
+        source, target, [&](std::uint64_t done, std::uint64_t total) {
+          if (first) {
+            first = false;
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Never for good: a test that fails to open the gate still ends.
+            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+          }
+          return !progress || progress(done, total);
+        });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// This machine's platform, whose comparison searches below one folder wait, once armed, until
+// the test lets them go.
+class HoldingPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+  std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
+                                                std::uint32_t attr) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!held_.empty() && pattern.rfind(held_, 0) == 0) {
+        holding_ = true;
+        released_.wait(lock, [&] { return held_.empty(); });
+      }
+    }
+    return PosixPlatform::FindForComparison(pattern, attr);
+  }
+  void Hold(const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = folder;
+  }
+  bool Holding() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      held_.clear();
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::string held_;
+  bool holding_ = false;
+};
+
+RunReport ReportOf(std::uint32_t down, std::uint32_t up, std::uint32_t folders,
+                   std::vector<SkippedItem> skipped, bool cancelled = false) {
+  RunReport report;
+  report.ToLower = down;
+  report.ToUpper = up;
+  report.FoldersMade = folders;
+  report.Skipped = std::move(skipped);
+  report.Cancelled = cancelled;
+  return report;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(tandrel::RunReport)
+
+class PlanWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void folderMenuOpensOnAFolderEntry();
+  void fileMenuIsUnchanged();
+  void fileMenuHoldsTheNewGroup();
+  void previewOpensAtOnceAndRunsOnlyAComplete();
+  void previewFillsTotalsAndLeavesRowsOut();
+  void aConflictRunsOnlyWithAPickedDirection();
+  void folderMenuPlansOnlyThatFolder();
+  void trashOptionOffWhereNoTrash();
+  void runSaysTheCountsAndCtrlZUndoes();
+  void runSkipsWhatChangedSinceThePlan();
+  void aLongRunShowsItsProgressAndCanBeCancelled();
+  void closingBoxText_data();
+  void closingBoxText();
+
+ private:
+  // up\ and low\ on drive C:
+  //   differs\f.txt  newer above          same\g.txt  the same on both sides
+  //   alone\h.txt    above only           top.txt     newer above
+  //   only.txt       below only           clash.txt   same time, other size
+  void MakeFolders();
+  void Start(std::unique_ptr<PosixPlatform> platform = nullptr);
+  // Opens the preview from the File menu and waits until its plan is complete.
+  PlanPreview* OpenWholePreview();
+
+  QTemporaryDir home_;
+  std::string root_;
+  std::unique_ptr<PosixPlatform> platform_;
+  FakeMessageBox messages_;
+  std::unique_ptr<ProgramWindows> windows_;
+  TfrmMain* w_ = nullptr;
+};
+
+void PlanWindowTest::initTestCase() {
+  // The settings, the trash and the log of the runs live in a home of the test's own.
+  QVERIFY(home_.isValid());
+  const QByteArray home = home_.path().toLocal8Bit();
+  qputenv("HOME", home);
+  qputenv("XDG_CONFIG_HOME", home + "/config");
+  qputenv("XDG_DATA_HOME", home + "/data");
+  qputenv("XDG_STATE_HOME", home + "/state");
+}
+
+void PlanWindowTest::init() {
+  root_ = home_.path().toStdString() + "/drive";
+  posixtest::RemoveTree(root_);
+  QCOMPARE(::mkdir(root_.c_str(), 0755), 0);
+  messages_ = FakeMessageBox{};
+  MakeFolders();
+}
+
+void PlanWindowTest::cleanup() {
+  // A test that failed while searches were held still ends: the threads go with the windows.
+  if (auto* holding = dynamic_cast<HoldingPlatform*>(platform_.get())) holding->Release();
+  windows_.reset();
+  w_ = nullptr;
+  platform_.reset();
+  posixtest::RemoveTree(root_);
+}
+
+void PlanWindowTest::MakeFolders() {
+  for (const char* folder : {"up", "low", "up/differs", "low/differs", "up/same", "low/same",
+                             "up/alone"})
+    QCOMPARE(::mkdir((root_ + "/" + folder).c_str(), 0755), 0);
+  QVERIFY(WriteHostFile(root_ + "/up/differs/f.txt", "new f", 1'700'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/differs/f.txt", "old f", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/same/g.txt", "g", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/same/g.txt", "g", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/alone/h.txt", "h!", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/top.txt", "new top", 1'700'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/top.txt", "old top", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/only.txt", "only below", 1'600'000'000));
+  QVERIFY(WriteHostFile(root_ + "/up/clash.txt", "short", 1'650'000'000));
+  QVERIFY(WriteHostFile(root_ + "/low/clash.txt", "much longer", 1'650'000'000));
+}
+
+void PlanWindowTest::Start(std::unique_ptr<PosixPlatform> platform) {
+  platform_ = platform ? std::move(platform)
+                       : std::make_unique<PosixPlatform>(
+                             std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  StartOnUpAndLow(*platform_, messages_, windows_);
+  if (QTest::currentTestFailed()) return;
+  w_ = windows_->main.get();
+  QCOMPARE(w_->PanelFolder(0), std::string("C:\\up\\"));
+  QCOMPARE(w_->PanelFolder(1), std::string("C:\\low\\"));
+  // The folder states are worked out before the tests look at them.
+  QTRY_COMPARE(StateOf(w_->ListView1, "differs"), StepState::DiffersInside);
+  QTRY_COMPARE(StateOf(w_->ListView1, "same"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w_->ListView1, "alone"), StepState::OnlyHere);
+}
+
+PlanPreview* PlanWindowTest::OpenWholePreview() {
+  w_->M_F_Align->trigger();
+  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
+  if (!preview) return nullptr;
+  if (!QTest::qWaitFor([preview] { return preview->Complete(); }, 10000)) return nullptr;
+  return preview;
+}
+
+void PlanWindowTest::folderMenuOpensOnAFolderEntry() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(w.FolderMenu1->actions().first(), w.M_D_Align);
+  QCOMPARE(w.M_D_Align->text(), QStringLiteral("中身を揃える..."));
+
+  struct Case {
+    TListView* list;
+    const char* folder;
+    bool byKey;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {w.ListView1, "differs", false, true},  // differs inside
+      {w.ListView2, "differs", true, true},
+      {w.ListView1, "same", false, false},    // in step
+      {w.ListView1, "same", true, false},
+      {w.ListView1, "alone", true, true},     // only here
+  };
+  for (const Case& c : cases) {
+    const QByteArray what = QByteArray(c.folder) + (c.byKey ? " by key" : " by click");
+    if (c.byKey) {
+      c.list->Items().SetSelected(RowNamed(c.list->Items(), c.folder));
+      c.list->CurrentView()->setFocus();
+      QTest::keyClick(c.list->CurrentView(), Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+      RightClickEntry(c.list, c.folder);
+    }
+    QTRY_VERIFY2(w.FolderMenu1->isVisible(), what.constData());
+    QVERIFY2(!w.PopupMenu1->isVisible(), what.constData());
+    QCOMPARE(w.M_D_Align->isEnabled(), c.enabled);
+    w.FolderMenu1->hide();
+  }
+  // The Menu key, too.
+  w.ListView1->Items().SetSelected(RowNamed(w.ListView1->Items(), "differs"));
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Menu);
+  QTRY_VERIFY(w.FolderMenu1->isVisible());
+  w.FolderMenu1->hide();
+}
+
+void PlanWindowTest::fileMenuIsUnchanged() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(Names(w.PopupMenu1->actions()),
+           (QStringList{"M_P_Compare", "M_P_001", "M_P_CopyTo", "M_P_CopyFrom", "M_P_002",
+                        "M_P_CopyTo2", "M_P_CopyFrom2"}));
+  QStringList texts;
+  for (QAction* a : w.PopupMenu1->actions()) texts << a->text();
+  QCOMPARE(texts, (QStringList{"比較...", "", "相手にコピー", "相手からコピー", "",
+                               "ごみ箱に移動後，相手にコピー", "ごみ箱に移動後，相手からコピー"}));
+  // Enabled as the file's mark allows: all with a namesake, only "copy to" without one.
+  struct Case {
+    TListView* list;
+    const char* file;
+    Enabled enabled;
+  };
+  for (const Case& c : {Case{w.ListView1, "top.txt", kAll}, Case{w.ListView2, "only.txt", kOnlyCopyTo}}) {
+    RightClickEntry(c.list, c.file);
+    QTRY_VERIFY(w.PopupMenu1->isVisible());
+    QVERIFY(!w.FolderMenu1->isVisible());
+    QCOMPARE(EnabledCommands(w), c.enabled);
+    w.PopupMenu1->hide();
+  }
+}
+
+void PlanWindowTest::fileMenuHoldsTheNewGroup() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  QCOMPARE(Names(w.M_F_File->actions()),
+           (QStringList{"M_F_Align", "M_F_Undo", "M_F_001", "M_F_Exit"}));
+  QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える..."));
+  QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す"));
+  QVERIFY(w.M_F_001->isSeparator());
+  QCOMPARE(w.M_F_Exit->text(), QStringLiteral("終了(&X)"));
+  // Nothing to undo yet: neither the item nor Ctrl+Z.
+  QVERIFY(!w.M_F_Undo->isEnabled());
+  QVERIFY(!w.UndoAlignment->isEnabled());
+  QCOMPARE(w.UndoAlignment->key(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  for (QAction* a : w.M_F_File->actions()) QVERIFY(a->shortcut().isEmpty());
+}
+
+// The preview shows while the plan is being worked out; 実行 waits for the whole plan.
+void PlanWindowTest::previewOpensAtOnceAndRunsOnlyAComplete() {
+  auto holding = std::make_unique<HoldingPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  HoldingPlatform* held = holding.get();
+  Start(std::move(holding));
+  if (QTest::currentTestFailed()) return;
+  held->Hold("C:\\up\\differs\\");
+  w_->M_F_Align->trigger();
+  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
+  QVERIFY(preview);
+  QTRY_VERIFY(held->Holding());
+  QVERIFY(preview->isVisible());
+  QVERIFY(!preview->Complete());
+  QVERIFY(!preview->RunButton->isEnabled());
+  QVERIFY(preview->Status->text().startsWith(QStringLiteral("計画を作っています")));
+  // Enter presses nothing while the plan is incomplete.
+  QTest::keyClick(preview, Qt::Key_Return);
+  QVERIFY(preview->isVisible());
+  held->Release();
+  QTRY_VERIFY(preview->Complete());
+  QVERIFY(preview->RunButton->isEnabled());
+  QCOMPARE(preview->Status->text(), QStringLiteral("計画ができました（6 項目）．"));
+  QVERIFY(Paths(*preview).contains(QStringLiteral("differs\\f.txt")));
+  preview->reject();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+}
+
+void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(preview->windowTitle(), QStringLiteral("中身を揃える"));
+  QCOMPARE(preview->objectName(), QStringLiteral("PlanPreview"));
+  QCOMPARE(preview->parentWidget(), static_cast<QWidget*>(w_));
+  QCOMPARE(preview->UpperFolder->text(), QStringLiteral("上：C:\\up\\"));
+  QCOMPARE(preview->LowerFolder->text(), QStringLiteral("下：C:\\low\\"));
+  QCOMPARE(Paths(*preview), (QStringList{"alone\\", "alone\\h.txt", "clash.txt", "differs\\f.txt",
+                                         "only.txt", "top.txt"}));
+  const PlanTableModel& model = *preview->Model;
+  const int top = RowOf(*preview, QStringLiteral("top.txt"));
+  QCOMPARE(model.index(top, PlanTableModel::kDirection).data().toString(), QStringLiteral("上から下へ"));
+  QCOMPARE(model.index(top, PlanTableModel::kReason).data().toString(), QStringLiteral("上が新しい"));
+  QCOMPARE(model.index(top, PlanTableModel::kUpperSize).data().toString(), QStringLiteral("1KB"));
+  QVERIFY(!model.index(top, PlanTableModel::kUpperTime).data().toString().isEmpty());
+  // A screen reader reads the row's path, direction and reason.
+  QCOMPARE(model.index(top, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
+           QStringLiteral("top.txt，上から下へ，上が新しい"));
+  const int only = RowOf(*preview, QStringLiteral("only.txt"));
+  QCOMPARE(model.index(only, PlanTableModel::kDirection).data().toString(), QStringLiteral("下から上へ"));
+  QCOMPARE(model.index(only, PlanTableModel::kReason).data().toString(), QStringLiteral("上にない"));
+  // The conflict starts left out.
+  QCOMPARE(model.index(RowOf(*preview, "clash.txt"), 0).data(Qt::CheckStateRole).toInt(),
+           int(Qt::Unchecked));
+  // h.txt (2 bytes), f.txt (5), top.txt (7) down; only.txt (10) up.
+  QCOMPARE(preview->Totals->text(),
+           QStringLiteral("下へ 3 個（14 バイト），上へ 1 個（10 バイト）"));
+  QVERIFY(preview->RunButton->isEnabled());
+  QVERIFY(preview->RunButton->isDefault());
+  QVERIFY(preview->TrashOption->isEnabled());
+  QVERIFY(preview->TrashOption->isChecked());
+  QVERIFY(preview->TrashReason->text().isEmpty());
+
+  // Leaving a row out changes the totals; leaving out a folder leaves out what it holds.
+  QVERIFY(preview->Model->setData(model.index(only, 0), Qt::Unchecked, Qt::CheckStateRole));
+  QCOMPARE(preview->Totals->text(), QStringLiteral("下へ 3 個（14 バイト），上へ 0 個（0 バイト）"));
+  QVERIFY(preview->Model->setData(model.index(RowOf(*preview, "alone\\"), 0), Qt::Unchecked,
+                                  Qt::CheckStateRole));
+  QCOMPARE(preview->Totals->text(), QStringLiteral("下へ 2 個（12 バイト），上へ 0 個（0 バイト）"));
+  QVERIFY(!preview->Model->Chosen(static_cast<std::size_t>(RowOf(*preview, "alone\\h.txt"))));
+
+  // Every control can be named by a screen reader.
+  for (QWidget* control : preview->findChildren<QWidget*>())
+    if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(preview))
+      QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+
+  preview->CancelButton->click();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+  QVERIFY(messages_.shown.empty());
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+}
+
+void PlanWindowTest::aConflictRunsOnlyWithAPickedDirection() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  const int clash = RowOf(*preview, QStringLiteral("clash.txt"));
+  QVERIFY(clash >= 0);
+  const QModelIndex index = preview->Model->index(clash, PlanTableModel::kDirection);
+  QCOMPARE(index.data().toString(), QStringLiteral("？ 未選択"));
+  QCOMPARE(preview->Model->index(clash, PlanTableModel::kReason).data().toString(),
+           QStringLiteral("同じ時刻でサイズが違う"));
+  // With the keyboard: the row made current, Tab on to "下から上へ", Space.
+  QVERIFY(ShowActive(*preview));
+  preview->Table->setFocus();
+  preview->Table->setCurrentIndex(preview->Model->index(clash, 0));
+  QVERIFY(preview->PickUp->isEnabled());
+  QTest::keyClick(preview->Table, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->PickDown));
+  QTest::keyClick(preview->PickDown, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->PickUp));
+  QTest::keyClick(preview->PickUp, Qt::Key_Space);
+  QCOMPARE(index.data().toString(), QStringLiteral("下から上へ（選択）"));
+  QCOMPARE(preview->Model->index(clash, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(preview->Totals->text(),
+           QStringLiteral("下へ 3 個（14 バイト），上へ 2 個（21 バイト）"));
+  QCOMPARE(preview->PlanToRun().Items[static_cast<std::size_t>(clash)].Direction,
+           PlanDirection::LowerToUpper);
+  // A row that is no conflict has no direction to pick.
+  preview->Table->setCurrentIndex(preview->Model->index(RowOf(*preview, "top.txt"), 0));
+  QVERIFY(!preview->PickUp->isEnabled());
+  QVERIFY(!preview->PickDown->isEnabled());
+  preview->reject();
+}
+
+void PlanWindowTest::folderMenuPlansOnlyThatFolder() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  for (const auto& [name, paths] :
+       {std::pair{"differs", QStringList{"differs\\f.txt"}},
+        std::pair{"alone", QStringList{"alone\\", "alone\\h.txt"}}}) {
+    RightClickEntry(w.ListView1, name);
+    QTRY_VERIFY(w.FolderMenu1->isVisible());
+    ChooseMenuItem(w.FolderMenu1, w.M_D_Align);
+    auto* preview = qobject_cast<PlanPreview*>(w.PlanPreviewWindow());
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitFor([preview] { return preview->Complete(); }, 10000));
+    QCOMPARE(Paths(*preview), paths);
+    QCOMPARE(preview->UpperFolder->text(), QStringLiteral("上：C:\\up\\") + name + "\\");
+    preview->reject();
+    QTRY_VERIFY(!w.PlanPreviewWindow());
+  }
+}
+
+void PlanWindowTest::trashOptionOffWhereNoTrash() {
+  Start(std::make_unique<RemovableLowerPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}}));
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // top.txt and differs\f.txt would replace files below, on a drive without a trash.
+  QVERIFY(!preview->TrashOption->isEnabled());
+  QVERIFY(!preview->TrashOption->isChecked());
+  QCOMPARE(preview->TrashReason->text(), QString::fromUtf8(kNotFixedDriveMessage));
+  QVERIFY(!preview->ToTrash());
+  preview->reject();
+}
+
+void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  TfrmMain& w = *w_;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // only.txt stays below only.
+  QVERIFY(preview->Model->setData(preview->Model->index(RowOf(*preview, "only.txt"), 0),
+                                  Qt::Unchecked, Qt::CheckStateRole));
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(Texts(messages_.shown),
+           QStringList{QStringLiteral("下へ 3 個，上へ 0 個のファイルをコピーしました．\n"
+                                      "フォルダを 1 個作りました．")});
+  QVERIFY(!w.PlanPreviewWindow());
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("new top"));
+  QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("new f"));
+  QCOMPARE(ReadHostFile(root_ + "/low/alone/h.txt"), std::string("h!"));
+  QVERIFY(!HostExists(root_ + "/up/only.txt"));
+  // The lists show the files in step, and the folders' states follow.
+  QCOMPARE(MarkOf(w.ListView1, "top.txt"), int(cmSame));
+  QCOMPARE(MarkOf(w.ListView2, "top.txt"), int(cmSame));
+  QCOMPARE(MarkOf(w.ListView2, "only.txt"), int(cmNoNamesake));
+  QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w.ListView1, "alone"), StepState::InStep);
+  QVERIFY(w.M_F_Undo->isEnabled());
+  QVERIFY(w.UndoAlignment->isEnabled());
+  // The run is written to the log of the test's own home.
+  const std::string log = RunLogPath(*platform_);
+  QVERIFY2(QString::fromStdString(log).startsWith(home_.path() + QStringLiteral("/state/")),
+           log.c_str());
+  QVERIFY(HostExists(log));
+
+  // Ctrl+Z asks first; OK undoes.
+  messages_.shown.clear();
+  QVERIFY(ShowActive(w));
+  w.ListView1->CurrentView()->setFocus();
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Z, Qt::ControlModifier);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{2});
+  QCOMPARE(messages_.shown[0].text, std::string(kUndoQuestion));
+  QCOMPARE(messages_.shown[0].type, unsigned(MB_OKCANCEL));
+  QCOMPARE(QString::fromStdString(messages_.shown[1].text),
+           QStringLiteral("2 個のファイルを元に戻し，2 個を取り除きました．"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+  QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("old f"));
+  QVERIFY(!HostExists(root_ + "/low/alone"));
+  QCOMPARE(MarkOf(w.ListView2, "top.txt"), int(cmOlder));
+  QVERIFY(!w.M_F_Undo->isEnabled());
+  QVERIFY(!w.UndoAlignment->isEnabled());
+}
+
+void PlanWindowTest::runSkipsWhatChangedSinceThePlan() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // The lower top.txt changes while the preview shows the plan: it is left as it is now.
+  QVERIFY(WriteHostFile(root_ + "/low/top.txt", "changed meanwhile", 1'650'000'000));
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("下へ 2 個，上へ 1 個のファイルをコピーしました．\n"
+                          "フォルダを 1 個作りました．\n"
+                          "1 個のファイルは飛ばしました：\n"
+                          "top.txt（コピー先が変わっていました）"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("changed meanwhile"));
+  QCOMPARE(ReadHostFile(root_ + "/up/only.txt"), std::string("only below"));
+  QCOMPARE(MarkOf(w_->ListView1, "only.txt"), int(cmSame));
+}
+
+// A run that takes longer than a moment shows a progress window owned by the main window;
+// Cancel stops it after the file in progress, which is left as it was.
+void PlanWindowTest::aLongRunShowsItsProgressAndCanBeCancelled() {
+  std::string big((20 << 20) + 5, '\0');  // more than one piece of the copy
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 253);
+  QVERIFY(WriteHostFile(root_ + "/up/top.txt", big, 1'700'000'000));
+  auto gated = std::make_unique<GatedPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  GatedPlatform* gate = gated.get();
+  Start(std::move(gated));
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  // Only top.txt goes.
+  for (int row = 0; row < preview->Model->rowCount(); ++row)
+    if (preview->Model->index(row, 0).data().toString() != QStringLiteral("top.txt"))
+      preview->Model->SetChosen(static_cast<std::size_t>(row), false);
+  // What the progress window showed, seen from the event loop while the copy is held; then
+  // Cancel, and the copy let go on.
+  bool seen = false, owned = false;
+  QString label;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName));
+    if (!progress || !progress->isVisible()) return;
+    poll.stop();
+    seen = true;
+    owned = progress->parentWidget() == w_;
+    label = progress->labelText();
+    if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+    gate->Open();
+  });
+  poll.start();
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(seen, 15000);
+  QVERIFY(owned);
+  QVERIFY2(label.contains(QStringLiteral("/ 1 個のファイル")), qPrintable(label));
+  QVERIFY2(label.contains(QStringLiteral("/ 20,971,525 バイト")), qPrintable(label));
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
+  QVERIFY(!w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName)));
+  // Nothing was done, so there is nothing to undo.
+  QVERIFY(!w_->M_F_Undo->isEnabled());
+}
+
+void PlanWindowTest::closingBoxText_data() {
+  QTest::addColumn<RunReport>("report");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("nothing skipped")
+      << ReportOf(12, 3, 0, {}) << QStringLiteral("下へ 12 個，上へ 3 個のファイルをコピーしました．");
+  std::vector<SkippedItem> all;
+  const SkipCause causes[] = {SkipCause::SourceChanged, SkipCause::TargetChanged,
+                              SkipCause::Conflict,      SkipCause::NoSpace,
+                              SkipCause::TrashFailed,   SkipCause::CopyFailed,
+                              SkipCause::FolderNotMade, SkipCause::NotStarted};
+  for (SkipCause cause : causes)
+    all.push_back({"f" + std::to_string(all.size()) + ".txt", cause});
+  QTest::newRow("the first five skipped by name")
+      << ReportOf(1, 0, 2, all)
+      << QStringLiteral("下へ 1 個，上へ 0 個のファイルをコピーしました．\n"
+                        "フォルダを 2 個作りました．\n"
+                        "8 個のファイルは飛ばしました：\n"
+                        "f0.txt（コピー元が変わっていました）\n"
+                        "f1.txt（コピー先が変わっていました）\n"
+                        "f2.txt（方向が選ばれていません）\n"
+                        "f3.txt（空き容量が足りません）\n"
+                        "f4.txt（ごみ箱に移動できません）\n"
+                        "ほか 3 個");
+  QTest::newRow("cancelled") << ReportOf(0, 1, 0, {{"sub\\a.txt", SkipCause::NotStarted}}, true)
+                             << QStringLiteral("途中で中止しました．\n"
+                                               "下へ 0 個，上へ 1 個のファイルをコピーしました．\n"
+                                               "1 個のファイルは飛ばしました：\n"
+                                               "sub\\a.txt（中止したため行いませんでした）");
+}
+
+void PlanWindowTest::closingBoxText() {
+  QFETCH(RunReport, report);
+  QFETCH(QString, text);
+  PosixPlatform platform({DriveEntry{'C', root_, DRIVE_FIXED}});
+  QCOMPARE(QString::fromStdString(RunSummaryText(platform, report)), text);
+  QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::CopyFailed)), QStringLiteral("コピーに失敗しました"));
+  QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::FolderNotMade)),
+           QStringLiteral("フォルダを作れませんでした"));
+}
+
+QTEST_MAIN(PlanWindowTest)
+#include "test_plan_window.moc"
