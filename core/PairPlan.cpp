@@ -215,11 +215,28 @@ PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
   plan.UpperFolder = request.UpperFolder;
   plan.LowerFolder = request.LowerFolder;
   PlanCollector collector(request, found);
-  {
+  const bool lone = request.UpperEntry.empty() != request.LowerEntry.empty();
+  if (lone) {
+    // A folder on one side only: it goes across with all it holds, and nothing is compared.
+    const bool lowerSide = request.UpperEntry.empty();
+    const std::string& name = lowerSide ? request.LowerEntry : request.UpperEntry;
+    const std::string& folder = lowerSide ? request.LowerFolder : request.UpperFolder;
+    SearchRec details;
+    CollectedEntry entry;
+    if (platform.GetFileDetails(folder + name, details) && (details.Attr & faDirectory)) {
+      entry.Exists = entry.Folder = true;
+      entry.Link = details.Link;
+      entry.Time = details.Time;
+      collector.Alone(request.UpperFolder, request.LowerFolder, lowerSide, name, entry);
+    } else {
+      collector.NotCompared(StepCollector::Unseen::Unreadable, folder + name + '\\');
+    }
+  } else {
     FolderStepRequest steps;
     steps.UpperFolder = request.UpperFolder;
     steps.LowerFolder = request.LowerFolder;
-    steps.Pairs.push_back(FolderPair{});  // the two folders themselves
+    // One entry and its namesake, or the two folders themselves.
+    steps.Pairs.push_back(FolderPair{0, 0, request.UpperEntry, request.LowerEntry});
     steps.Attributes = request.Attributes;
     steps.LocalOffset = request.LocalOffset;
     steps.MaxDepth = request.MaxDepth;

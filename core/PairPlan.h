@@ -80,6 +80,12 @@ struct PlanRequest {
   FileTime LocalOffset = 0;              // as the marking's time texts use it
   std::shared_ptr<const ExcludeFilter> Exclude;  // none: nothing left out
   unsigned MaxDepth = 64;
+  // The plan of one folder entry of the pair's folders and its namesake only (the names as each
+  // list shows them), or of a folder on one side only when the other name is empty; both empty:
+  // the whole pair. Paths stay below the pair's folders, so the exclusion sees them as the
+  // folder states do; nothing else of the pair is read.
+  std::string UpperEntry;
+  std::string LowerEntry;
 };
 
 // The line `--plan` prints for an item: `> path`, `< path` or `? path`.

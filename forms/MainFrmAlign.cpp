@@ -96,9 +96,8 @@ void TfrmMain::M_D_AlignClick(QObject*) {
   if (folderMenuRow_ < 0 || static_cast<std::size_t>(folderMenuRow_) >= items.Count()) return;
   const TListItem& entry = items[static_cast<std::size_t>(folderMenuRow_)];
   if (entry.Data != ekFolder) return;
-  // The plan is always of the two current folders, so that the exclusion, whose patterns and
-  // Git rules are relative to them, leaves out what the folder states leave out; the preview
-  // keeps the items below the folder and its namesake.
+  // Only the folder and its namesake are read; their paths stay below the current folders, so
+  // the exclusion leaves out what the folder states leave out.
   PlanScope scope;
   (upper ? scope.Upper : scope.Lower) = entry.Caption + '\\';
   for (const FolderPair& pair : PairTopFolders(ListView1->Items(), ListView2->Items()).Pairs)
@@ -118,6 +117,11 @@ void TfrmMain::OpenPlanPreview(const PlanScope& scope) {
   request.LocalOffset = ListsLocalOffset();
   request.Exclude =
       std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder, request.LowerFolder);
+  const auto entryName = [](const std::string& part) {
+    return part.empty() ? part : part.substr(0, part.size() - 1);  // without its backslash
+  };
+  request.UpperEntry = entryName(scope.Upper);
+  request.LowerEntry = entryName(scope.Lower);
   auto* preview = new PlanPreview(platform_, std::move(request), scope, this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->setFont(font());

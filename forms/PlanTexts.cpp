@@ -78,7 +78,7 @@ std::string RunSummaryText(Platform& platform, const RunReport& report) {
 
 std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
   std::string text = Count(report.Restored) + " 個のファイルを元に戻し，" +
-                     Count(report.Removed) + " 個を取り除きました．";
+                     Count(report.Removed) + " 個を取り除きました（ファイルはごみ箱へ）．";
   if (!report.LeftAlone.empty()) {
     text += "\n次の " + Count(report.LeftAlone.size()) +
             " 個は揃えた後に変わっていたため，そのままにしました：";

@@ -168,6 +168,30 @@ TEST_F(PairPlanTest, FoldersPastTheDepthLimitAreNotRead) {
   EXPECT_EQ(plan.Notices[0].Path, "C:\\u\\T\\a\\b\\c\\");
 }
 
+TEST_F(PairPlanTest, OneFolderEntryAndItsNamesakeAreAllThatIsRead) {
+  Make({F("a/x.txt", kBase + 5), F("a/skip.txt"), F("b/y.txt", kBase + 5), F("top.txt", kBase + 5)},
+       {F("A/x.txt"), F("b/y.txt"), F("top.txt")});
+  PlanRequest request = PairRequest();
+  request.UpperEntry = "a";
+  request.LowerEntry = "A";
+  // A pattern with a backslash inside is a path below the pair's folders, as for the states.
+  request.Exclude = std::make_shared<ExcludeFilter>(
+      platform_, ExcludeSettings{{"a\\skip.txt"}, false}, request.UpperFolder,
+      request.LowerFolder);
+  const PairPlan plan = WorkOutPlan(platform_, request);
+  EXPECT_EQ(Lines(plan), (std::vector<std::string>{"> a\\x.txt"}));
+  ASSERT_EQ(plan.Items.size(), 1u);
+  EXPECT_EQ(plan.Items[0].LowerPath, "A\\x.txt");
+}
+
+TEST_F(PairPlanTest, AFolderEntryOnOneSideGoesAcrossWithAllItHolds) {
+  Make({F("b/y.txt", kBase + 5)}, {F("only/f.txt"), D("only/empty"), F("b/y.txt")});
+  PlanRequest request = PairRequest();
+  request.LowerEntry = "only";
+  EXPECT_EQ(Lines(WorkOutPlan(platform_, request)),
+            (std::vector<std::string>{"< only\\", "< only\\empty\\", "< only\\f.txt"}));
+}
+
 TEST_F(PairPlanTest, ItemsAreHandedOverAsTheyAreFound) {
   std::vector<Node> upper;
   for (int k = 0; k < 600; ++k) upper.push_back(F("s/f" + std::to_string(k) + ".txt"));

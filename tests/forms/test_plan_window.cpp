@@ -578,7 +578,7 @@ void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
   QCOMPARE(messages_.shown[0].text, std::string(kUndoQuestion));
   QCOMPARE(messages_.shown[0].type, unsigned(MB_OKCANCEL));
   QCOMPARE(QString::fromStdString(messages_.shown[1].text),
-           QStringLiteral("2 個のファイルを元に戻し，2 個を取り除きました．"));
+           QStringLiteral("2 個のファイルを元に戻し，2 個を取り除きました（ファイルはごみ箱へ）．"));
   QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
   QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("old f"));
   QVERIFY(!HostExists(root_ + "/low/alone"));
