@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/PlanRun.h"
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <mutex>
+#include <numeric>
 #include <string_view>
+#include <thread>
 
 namespace tandrel {
 
@@ -69,8 +74,12 @@ void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
   (void)platform.AppendToLog(line);  // a log that cannot be written never stops the work
 }
 
+// Files are copied on this many threads where the platform allows: each copy waits for the disk
+// to hold it before its rename, and several such waits overlap.
+constexpr unsigned kCopyThreads = 4;
+
 SkipCause CauseOfCopyFailure(Platform& platform) {
-  switch (platform.LastCopyFailure().cause) {
+  switch (platform.LastCopyFailureOnThisThread().cause) {
     case CopyFailureCause::NoSpace:
       return SkipCause::NoSpace;
     case CopyFailureCause::TargetChanged:
@@ -92,12 +101,10 @@ class PlanRunner {
     CountWork();
     Log(platform_,
         {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
+    // The folders first, in order (each before what it holds), then the files.
+    std::vector<std::size_t> files;
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       if (!Chosen(chosen_, i)) continue;
-      if (stopped_) {  // asked to stop with items left
-        report_.Cancelled = true;
-        break;
-      }
       const PlanItem& item = plan_.Items[i];
       if (item.Direction == PlanDirection::Conflict) {
         Skip(item, SkipCause::Conflict);
@@ -105,16 +112,17 @@ class PlanRunner {
       }
       if (InFolderNotMade(item)) {
         Skip(item, SkipCause::FolderNotMade);
-        if (!item.Folder) FileDone(item);
+        if (!item.Folder) FileDone(0, item);
         continue;
       }
-      if (item.Folder) {
+      if (item.Folder)
         MakeFolder(item);
-      } else {
-        if (CopyFile(item)) FileDone(item);
-        if (report_.Cancelled) break;
-      }
+      else
+        files.push_back(i);
     }
+    CopyFiles(files);
+    InPlanOrder(report_.Actions, actionsAt_);
+    InPlanOrder(report_.Skipped, skippedAt_);
     Log(platform_, {"end", std::to_string(report_.ToLower) + " to the lower folder",
                     std::to_string(report_.ToUpper) + " to the upper folder",
                     std::to_string(report_.FoldersMade) + " folders made",
@@ -149,12 +157,62 @@ class PlanRunner {
   std::string_view Arrow(const PlanItem& item) const { return ToLower(item) ? ">" : "<"; }
 
   void Skip(const PlanItem& item, SkipCause cause) {
+    const std::lock_guard<std::mutex> lock(reportMutex_);
     report_.Skipped.push_back({item.Path(), cause});
+    skippedAt_.push_back(IndexOf(item));
+  }
+
+  std::size_t IndexOf(const PlanItem& item) const {
+    return static_cast<std::size_t>(&item - plan_.Items.data());
+  }
+
+  // Puts `entries` in the order of the plan's items they were made for (`at`): the copies end
+  // in any order on their threads, the report is the same as for one thread.
+  template <typename T>
+  static void InPlanOrder(std::vector<T>& entries, const std::vector<std::size_t>& at) {
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+    std::vector<T> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t k : order) sorted.push_back(std::move(entries[k]));
+    entries = std::move(sorted);
   }
   // Skips a file; true, as the run goes on after it.
   bool SkipFile(const PlanItem& item, SkipCause cause) {
     Skip(item, cause);
     return true;
+  }
+
+  // Copies the files, on several threads where the platform allows; a stop ends the copies in
+  // progress (each leaves its old file whole) and starts no more.
+  void CopyFiles(const std::vector<std::size_t>& files) {
+    const std::size_t threads =
+        platform_.ConcurrentCopies() ? std::min<std::size_t>(kCopyThreads, files.size()) : 1;
+    inFlight_.assign(std::max<std::size_t>(threads, 1), 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> brokenOff{false};
+    const auto work = [&](std::size_t slot) {
+      while (!stopped_.load()) {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= files.size()) return;
+        const PlanItem& item = plan_.Items[files[k]];
+        if (CopyOrSkip(slot, item))
+          FileDone(slot, item);
+        else
+          brokenOff = true;
+      }
+    };
+    if (threads <= 1) {
+      work(0);
+    } else {
+      std::vector<std::thread> pool;
+      for (std::size_t slot = 0; slot < threads; ++slot) pool.emplace_back(work, slot);
+      for (std::thread& thread : pool) thread.join();
+    }
+    // Cancelled only where something chosen was left undone.
+    if (brokenOff || (stopped_ && next.load() < files.size())) report_.Cancelled = true;
   }
 
   bool InFolderNotMade(const PlanItem& item) const {
@@ -163,17 +221,29 @@ class PlanRunner {
     return false;
   }
 
-  // Tells how far the run has come; false once the caller wants it to stop.
-  bool Tell(const RunProgress& progress) {
-    if (options_.Progress && !options_.Progress(progress)) stopped_ = true;
+  // Tells how far the run has come, one call at a time (under tellMutex_); false once the
+  // caller wants it to stop.
+  bool Tell() {
+    RunProgress now = progress_;
+    now.BytesDone = bytesBefore_ + std::accumulate(inFlight_.begin(), inFlight_.end(),
+                                                   std::uint64_t{0});
+    if (options_.Progress && !options_.Progress(now)) stopped_ = true;
     return !stopped_;
   }
 
-  void FileDone(const PlanItem& item) {
+  // `done` bytes of the file in progress in copy slot `slot` are written.
+  bool Copying(std::size_t slot, std::uint64_t done) {
+    const std::lock_guard<std::mutex> lock(tellMutex_);
+    inFlight_[slot] = done;
+    return Tell();
+  }
+
+  void FileDone(std::size_t slot, const PlanItem& item) {
+    const std::lock_guard<std::mutex> lock(tellMutex_);
     ++progress_.FilesDone;
     bytesBefore_ += static_cast<std::uint64_t>(SourceSide(item).Size);
-    progress_.BytesDone = bytesBefore_;
-    Tell(progress_);
+    if (slot < inFlight_.size()) inFlight_[slot] = 0;
+    Tell();
   }
 
   void MakeFolder(const PlanItem& item) {
@@ -187,17 +257,12 @@ class PlanRunner {
     }
     ++report_.FoldersMade;
     report_.Actions.push_back({RunAction::Kind::MadeFolder, target, {}, {}});
+    actionsAt_.push_back(IndexOf(item));
     Log(platform_, {Arrow(item), SourceOf(item), target, "-"});
   }
 
   // Copies one file, or skips it; false when a stop broke off its copy.
-  bool CopyFile(const PlanItem& item) {
-    const bool done = CopyOrSkip(item);
-    if (!done) report_.Cancelled = true;
-    return done;
-  }
-
-  bool CopyOrSkip(const PlanItem& item) {
+  bool CopyOrSkip(std::size_t slot, const PlanItem& item) {
     const std::string source = SourceOf(item);
     const std::string target = TargetOf(item);
     const PlanSide& planned = TargetSide(item);
@@ -208,16 +273,16 @@ class PlanRunner {
 
     // The whole copy first, beside the target; a stop in the middle leaves the old file whole.
     const std::unique_ptr<PreparedCopy> copy =
-        platform_.PrepareCopy(source, target, [this](std::uint64_t done, std::uint64_t) {
-          RunProgress now = progress_;
-          now.BytesDone = bytesBefore_ + done;
-          return Tell(now);
+        platform_.PrepareCopy(source, target, [this, slot](std::uint64_t done, std::uint64_t) {
+          return Copying(slot, done);
         });
     if (!copy) {
       if (stopped_) return false;
       return SkipFile(item, CauseOfCopyFailure(platform_));
     }
     const std::string replaced = copy->ReplacedPath();
+    // Asked to stop while this copy was made (on another thread): the old file stays.
+    if (stopped_) return false;
     // Looked at once more just before the file is replaced.
     if (!StillAsPlanned(platform_, target, planned))
       return SkipFile(item, SkipCause::TargetChanged);
@@ -249,10 +314,14 @@ class PlanRunner {
 
     bool somethingThere = false;
     const PlanSide left = FileNow(platform_, replaced, somethingThere);
-    report_.Actions.push_back(
-        {planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew, replaced, left,
-         trashPlace});
-    ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
+    {
+      const std::lock_guard<std::mutex> lock(reportMutex_);
+      report_.Actions.push_back(
+          {planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew, replaced,
+           left, trashPlace});
+      actionsAt_.push_back(IndexOf(item));
+      ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
+    }
     const std::string_view oldFile = !trashPlace.empty() ? std::string_view(trashPlace)
                                      : planned.Exists && options_.ToTrash ? "trash"
                                                                           : "-";
@@ -272,9 +341,14 @@ class PlanRunner {
   const std::vector<bool>& chosen_;
   const RunOptions& options_;
   RunReport report_;
+  std::mutex reportMutex_;  // report_ and the two below, written by the copy threads
+  std::vector<std::size_t> actionsAt_;  // the item each action of report_ was made for
+  std::vector<std::size_t> skippedAt_;  // and each skipped one
+  std::mutex tellMutex_;    // the progress below, and the calls of options_.Progress
   RunProgress progress_;
-  std::uint64_t bytesBefore_ = 0;
-  bool stopped_ = false;
+  std::uint64_t bytesBefore_ = 0;         // of the files done
+  std::vector<std::uint64_t> inFlight_;  // of the file in progress in each copy slot
+  std::atomic<bool> stopped_{false};
   std::vector<std::string> foldersNotMade_;  // source-side paths, ending with a backslash
 };
 

@@ -293,6 +293,12 @@ class Platform {
   }
   // Why the newest failed PrepareCopy or Commit failed (of any thread).
   virtual CopyFailure LastCopyFailure() { return {}; }
+  // Why the newest failed PrepareCopy or Commit of the calling thread failed: for copies made
+  // on several threads at once.
+  virtual CopyFailure LastCopyFailureOnThisThread() { return LastCopyFailure(); }
+  // Whether copies (PrepareCopy and Commit, with the calls that check and move files around
+  // them) may be made on several threads at once.
+  virtual bool ConcurrentCopies() const { return false; }
   // PrepareCopy, then Commit: on failure the old target is intact and no temporary file remains.
   bool CopyFile(const std::string& source, const std::string& target) {
     const std::unique_ptr<PreparedCopy> copy = PrepareCopy(source, target, {});

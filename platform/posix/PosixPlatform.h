@@ -166,6 +166,8 @@ class PosixPlatform : public Platform {
                                             const std::string& target,
                                             const CopyProgress& progress) override;
   CopyFailure LastCopyFailure() override;
+  CopyFailure LastCopyFailureOnThisThread() override;
+  bool ConcurrentCopies() const override { return true; }
   bool MoveToRecycleBin(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::string GetTempPath() override;

@@ -168,9 +168,15 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
   const auto lines = LinesOf(log);
   ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
   EXPECT_NE(lines.front().find("\trun\tC:\\up\\\tC:\\low\\"), std::string::npos) << lines.front();
-  EXPECT_NE(lines[1].find("\t<\tC:\\low\\a\\b\\c\\d\\e\\low.txt\tC:\\up\\a\\b\\c\\d\\e\\low.txt\t"),
-            std::string::npos)
-      << lines[1];
+  // The files are copied on several threads: their lines come in the order the copies ended.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("\t<\tC:\\low\\a\\b\\c\\d\\e\\low.txt\t"
+                                             "C:\\up\\a\\b\\c\\d\\e\\low.txt\t") !=
+                                   std::string::npos;
+                          }),
+            1)
+      << log;
   EXPECT_NE(lines.back().find("\tend\t"), std::string::npos) << lines.back();
   EXPECT_EQ(lines[1].substr(0, 2), "20") << "each line begins with the local time";
 }
@@ -299,10 +305,16 @@ TEST_F(PlanRunTest, AConflictIsLeftAloneUntilItsDirectionIsPicked) {
 // --- stopping, and a full disk -------------------------------------------------------------
 
 TEST_F(PlanRunTest, ACancelledRunLeavesEveryFileWhole) {
-  for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
-    Write(Up(name), std::string("new ") + name, 1700000200);
-    Write(Low(name), std::string("old ") + name, 1700000100);
+  // More files than are copied at once: a stop after the first leaves most of them undone.
+  std::vector<std::string> names;
+  std::uint64_t bytes = 0;
+  for (int k = 0; k < 40; ++k) {
+    names.push_back(std::to_string(k) + ".txt");
+    const std::string& name = names.back();
+    Write(Up(name), "new " + name, 1700000200);
+    Write(Low(name), "old " + name, 1700000100);
     Item(name, kToLower);
+    bytes += 4 + name.size();
   }
   std::vector<RunProgress> told;
   const RunReport report = Run(true, [&](const RunProgress& progress) {
@@ -311,17 +323,21 @@ TEST_F(PlanRunTest, ACancelledRunLeavesEveryFileWhole) {
   });
 
   EXPECT_TRUE(report.Cancelled);
-  EXPECT_EQ(report.ToLower, 1u);
+  EXPECT_GE(report.ToLower, 1u);
+  EXPECT_LE(report.ToLower, 4u) << "only the copies under way when the stop came";
   EXPECT_TRUE(report.Skipped.empty()) << "what is left is not reported one by one";
-  EXPECT_EQ(ReadBytes(Low("1.txt")), "new 1.txt");
-  EXPECT_EQ(ReadBytes(Low("2.txt")), "old 2.txt");
-  EXPECT_EQ(ReadBytes(Low("3.txt")), "old 3.txt");
+  std::uint32_t copied = 0;
+  for (const std::string& name : names) {
+    const auto now = ReadBytes(Low(name));
+    EXPECT_TRUE(now == "new " + name || now == "old " + name) << name << ": " << now.value_or("?");
+    if (now == "new " + name) ++copied;
+  }
+  EXPECT_EQ(copied, report.ToLower) << "the report says what the disk holds";
   ASSERT_FALSE(told.empty());
-  EXPECT_EQ(told.back().FilesDone, 1u);
-  EXPECT_EQ(told.back().FilesTotal, 3u);
-  EXPECT_EQ(told.back().BytesTotal, 27u);
-  EXPECT_EQ(told.back().BytesDone, 9u);
-  EXPECT_EQ(FolderNames(drive_ + "/low").size(), 3u) << "no temporary file is left";
+  EXPECT_GE(told.back().FilesDone, 1u);
+  EXPECT_EQ(told.back().FilesTotal, 40u);
+  EXPECT_EQ(told.back().BytesTotal, bytes);
+  EXPECT_EQ(FolderNames(drive_ + "/low").size(), 40u) << "no temporary file is left";
 }
 
 TEST_F(PlanRunTest, ACopyStoppedInTheMiddleLeavesTheOldFile) {
@@ -356,16 +372,26 @@ TEST_F(PlanRunTest, OnAFullDiskOnlyWholeFilesAreMadeAndTheRestIsReported) {
 
   const RunReport report = Run();
 
-  EXPECT_EQ(report.ToLower, 3u);
-  ASSERT_EQ(report.Skipped.size(), 1u);
-  EXPECT_EQ(report.Skipped[0].Path, "3.bin");
-  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::NoSpace);
+  // The files are copied several at once: which of the big ones found the disk full depends on
+  // which copy wrote first. Each is whole or not there, and each that is not is reported.
   auto names = FolderNames(drive_ + "/small");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"1.bin", "2.bin", "4.txt"}));
-  EXPECT_EQ(ReadBytes(drive_ + "/small/1.bin"), piece);
-  EXPECT_EQ(ReadBytes(drive_ + "/small/2.bin"), piece);
-  EXPECT_EQ(ReadBytes(drive_ + "/small/4.txt"), "small enough");
+  std::vector<std::string> skipped;
+  for (const SkippedItem& item : report.Skipped) {
+    skipped.push_back(item.Path);
+    EXPECT_EQ(item.Cause, SkipCause::NoSpace) << item.Path;
+  }
+  EXPECT_FALSE(skipped.empty());
+  EXPECT_EQ(report.ToLower, names.size());
+  EXPECT_EQ(names.size() + skipped.size(), 4u) << "no temporary file is left";
+  for (const std::string& name : names) {
+    EXPECT_EQ(std::count(skipped.begin(), skipped.end(), name), 0) << name;
+    const auto contents = ReadBytes(drive_ + "/small/" + name);
+    EXPECT_TRUE(contents == (name == "4.txt" ? std::string("small enough") : piece))
+        << name << " is not whole";
+  }
+  EXPECT_EQ(std::count(names.begin(), names.end(), "4.txt"), 1) << "a small file still fits";
+  EXPECT_GE(names.size(), 2u) << "a big file fits";
 }
 
 // --- failures on demand ------------------------------------------------------------------------

@@ -13,12 +13,18 @@ namespace tandrel::posix {
 class CopyFailureLog {
  public:
   void Set(const CopyFailure& failure) {
+    OfThisThread() = failure;
     std::lock_guard lock(mutex_);
     failure_ = failure;
   }
   CopyFailure Get() const {
     std::lock_guard lock(mutex_);
     return failure_;
+  }
+  // The newest failure set on the calling thread (by any log).
+  static CopyFailure& OfThisThread() {
+    thread_local CopyFailure failure;
+    return failure;
   }
 
  private:

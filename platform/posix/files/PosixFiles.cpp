@@ -582,6 +582,10 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
 
 CopyFailure PosixPlatform::LastCopyFailure() { return copyFailures_->Get(); }
 
+CopyFailure PosixPlatform::LastCopyFailureOnThisThread() {
+  return posix::CopyFailureLog::OfThisThread();
+}
+
 FileTime PosixPlatform::WriteTimeStep(const std::string& path) {
   const auto host = HostPath(path);
   if (!host) return 0;
