@@ -75,8 +75,9 @@ void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
 }
 
 // Files are copied on this many threads where the platform allows: each copy waits for the disk
-// to hold it before its rename, and several such waits overlap.
-constexpr unsigned kCopyThreads = 4;
+// to hold it before its rename, and several such waits overlap (bench/plan/run-copy.sh: 4
+// threads gave 0.78 of cp and a final sync on many small files, 8 gave 0.98, 16 gave 1.05).
+constexpr unsigned kCopyThreads = 8;
 
 SkipCause CauseOfCopyFailure(Platform& platform) {
   switch (platform.LastCopyFailureOnThisThread().cause) {

@@ -324,7 +324,7 @@ TEST_F(PlanRunTest, ACancelledRunLeavesEveryFileWhole) {
 
   EXPECT_TRUE(report.Cancelled);
   EXPECT_GE(report.ToLower, 1u);
-  EXPECT_LE(report.ToLower, 4u) << "only the copies under way when the stop came";
+  EXPECT_LE(report.ToLower, 8u) << "only the copies under way when the stop came";
   EXPECT_TRUE(report.Skipped.empty()) << "what is left is not reported one by one";
   std::uint32_t copied = 0;
   for (const std::string& name : names) {

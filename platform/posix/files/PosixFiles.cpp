@@ -160,7 +160,9 @@ class ContentsCopy {
 
   // Copies the bytes [offset, end) with plain reads and writes.
   bool CopyRangeByReading(off_t offset, off_t end) {
-    if (buffer_.empty()) buffer_.resize(1 << 20);
+    // Made only when there is something to read: a copy the kernel made whole needs none, and
+    // a megabyte made afresh for every small file costs more than copying it.
+    if (offset < end && buffer_.empty()) buffer_.resize(1 << 20);
     while (offset < end) {
       const auto want = static_cast<std::size_t>(
           std::min<off_t>(end - offset, static_cast<off_t>(buffer_.size())));
