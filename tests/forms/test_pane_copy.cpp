@@ -23,6 +23,7 @@
 #include "ops/CopyCommand.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "tests/forms/support/GatedPlatform.h"
 #include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
@@ -94,40 +95,6 @@ std::int64_t HostModificationTime(const std::string& path) {
 struct HostTree {
   std::string path;
   ~HostTree() { posixtest::RemoveTree(path); }
-};
-
-// The real layer, except that a copy holds still after its first piece until the test lets it
-// go on: the copy is then surely still running when the progress window shows.
-class GatedPlatform : public PosixPlatform {
- public:
-  using PosixPlatform::PosixPlatform;
-
-  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source, const std::string& target,
-                                            const CopyProgress& progress) override {
-    bool first = true;
-    return PosixPlatform::PrepareCopy(
-        source, target, [&](std::uint64_t done, std::uint64_t total) {
-          if (first) {
-            first = false;
-            std::unique_lock<std::mutex> lock(mutex_);
-            // Never for good: a test that fails to open the gate still ends.
-            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
-          }
-          return !progress || progress(done, total);
-        });
-  }
-
-  // Lets every held copy go on.
-  void Open() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
 };
 
 // Counts the progress windows that were shown.

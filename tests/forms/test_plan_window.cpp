@@ -34,6 +34,7 @@
 #include "ops/CopyCommand.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "tests/forms/support/GatedPlatform.h"
 #include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
@@ -109,37 +110,6 @@ class RemovableLowerPlatform : public PosixPlatform {
   unsigned GetDriveTypeOfPath(const std::string& path) override {
     return path.rfind("C:\\low\\", 0) == 0 ? DRIVE_REMOVABLE : PosixPlatform::GetDriveTypeOfPath(path);
   }
-};
-
-// This machine's platform, except that a copy holds still after its first piece until the test
-// lets it go on: the run is then surely still going when its progress window shows.
-class GatedPlatform : public PosixPlatform {
- public:
-  using PosixPlatform::PosixPlatform;
-  std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source, const std::string& target,
-                                            const CopyProgress& progress) override {
-    bool first = true;
-    return PosixPlatform::PrepareCopy(
-        source, target, [&](std::uint64_t done, std::uint64_t total) {
-          if (first) {
-            first = false;
-            std::unique_lock<std::mutex> lock(mutex_);
-            // Never for good: a test that fails to open the gate still ends.
-            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
-          }
-          return !progress || progress(done, total);
-        });
-  }
-  void Open() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
 };
 
 // This machine's platform, whose comparison searches below one folder wait, once armed, until
