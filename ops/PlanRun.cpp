@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numeric>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace tandrel {
@@ -205,13 +206,16 @@ class PlanRunner {
           brokenOff = true;
       }
     };
-    if (threads <= 1) {
-      work(0);
-    } else {
-      std::vector<std::thread> pool;
-      for (std::size_t slot = 0; slot < threads; ++slot) pool.emplace_back(work, slot);
-      for (std::thread& thread : pool) thread.join();
+    std::vector<std::thread> pool;
+    for (std::size_t slot = 1; slot < threads; ++slot) {
+      try {
+        pool.emplace_back(work, slot);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones there (and this one) do the work
+      }
     }
+    work(0);
+    for (std::thread& thread : pool) thread.join();
     // Cancelled only where something chosen was left undone.
     if (brokenOff || (stopped_ && next.load() < files.size())) report_.Cancelled = true;
   }
