@@ -60,32 +60,38 @@ std::string Count(std::size_t n) { return std::to_string(n); }
 }  // namespace
 
 std::string RunSummaryText(Platform& platform, const RunReport& report) {
+  // Appended piece by piece: GCC 12 takes `"text" + std::string` for an overlapping copy.
   std::string text;
   if (report.Cancelled) text += "途中で中止しました．\n";
-  text += "下へ " + Count(report.ToLower) + " 個，上へ " + Count(report.ToUpper) +
-          " 個のファイルをコピーしました．";
-  if (report.FoldersMade > 0) text += "\nフォルダを " + Count(report.FoldersMade) + " 個作りました．";
+  text.append("下へ ").append(Count(report.ToLower)).append(" 個，上へ ");
+  text.append(Count(report.ToUpper)).append(" 個のファイルをコピーしました．");
+  if (report.FoldersMade > 0)
+    text.append("\nフォルダを ").append(Count(report.FoldersMade)).append(" 個作りました．");
   if (!report.Skipped.empty()) {
-    text += "\n" + Count(report.Skipped.size()) + " 個のファイルは飛ばしました：";
+    text.append("\n").append(Count(report.Skipped.size())).append(" 個のファイルは飛ばしました：");
     for (std::size_t k = 0; k < report.Skipped.size() && k < kNamedInBox; ++k)
-      text += "\n" + platform.DisplayText(report.Skipped[k].Path) + "（" +
-              SkipCauseText(report.Skipped[k].Cause) + "）";
+      text.append("\n")
+          .append(platform.DisplayText(report.Skipped[k].Path))
+          .append("（")
+          .append(SkipCauseText(report.Skipped[k].Cause))
+          .append("）");
     if (report.Skipped.size() > kNamedInBox)
-      text += "\nほか " + Count(report.Skipped.size() - kNamedInBox) + " 個";
+      text.append("\nほか ").append(Count(report.Skipped.size() - kNamedInBox)).append(" 個");
   }
   return text;
 }
 
 std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
-  std::string text = Count(report.Restored) + " 個のファイルを元に戻し，" +
-                     Count(report.Removed) + " 個を取り除きました（ファイルはごみ箱へ）．";
+  std::string text = Count(report.Restored);
+  text.append(" 個のファイルを元に戻し，").append(Count(report.Removed));
+  text.append(" 個を取り除きました（ファイルはごみ箱へ）．");
   if (!report.LeftAlone.empty()) {
-    text += "\n次の " + Count(report.LeftAlone.size()) +
-            " 個は揃えた後に変わっていたため，そのままにしました：";
+    text.append("\n次の ").append(Count(report.LeftAlone.size()));
+    text.append(" 個は揃えた後に変わっていたため，そのままにしました：");
     for (std::size_t k = 0; k < report.LeftAlone.size() && k < kNamedInBox; ++k)
-      text += "\n" + platform.DisplayText(report.LeftAlone[k]);
+      text.append("\n").append(platform.DisplayText(report.LeftAlone[k]));
     if (report.LeftAlone.size() > kNamedInBox)
-      text += "\nほか " + Count(report.LeftAlone.size() - kNamedInBox) + " 個";
+      text.append("\nほか ").append(Count(report.LeftAlone.size() - kNamedInBox)).append(" 個");
   }
   return text;
 }
