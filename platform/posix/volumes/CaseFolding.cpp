@@ -104,8 +104,9 @@ std::optional<DeviceMount> MountOfDevice(dev_t device) {
   if (fd < 0) return std::nullopt;
   const std::string table = posix::ReadToEnd(fd);
   ::close(fd);
-  const std::string wanted =
-      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  std::string wanted = " ";  // appended: GCC 12 warns of `"text" + std::string` for nothing
+  wanted.append(std::to_string(major(device))).append(":");
+  wanted.append(std::to_string(minor(device))).append(" ");
   std::optional<DeviceMount> found;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) {
