@@ -49,7 +49,6 @@ namespace tandrel {
 class PaneWatch;
 class FolderStepWork;
 struct FolderStepResult;
-struct PlanScope;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -338,7 +337,8 @@ class TfrmMain : public QMainWindow {
   FileTime ListsLocalOffset() const;
   // --- bringing a pair in step ---------------------------------------------------------------
   void BuildAlignment();
-  void OpenPlanPreview(const PlanScope& scope);
+  // The preview of the whole pair (both names empty) or of a folder entry and its namesake.
+  void OpenPlanPreview(const std::string& upperEntry, const std::string& lowerEntry);
   void RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash);
   // Reads both lists again and marks them, as after a copy; the folder states follow.
   void RefillAfterCommand();

@@ -85,7 +85,7 @@ void TfrmMain::M_F_AlignClick(QObject*) {
     messageBoxes_.MessageBox(kNoFolderMessage, MB_OK);
     return;
   }
-  OpenPlanPreview(PlanScope{});
+  OpenPlanPreview({}, {});
 }
 
 void TfrmMain::M_D_AlignClick(QObject*) {
@@ -98,17 +98,17 @@ void TfrmMain::M_D_AlignClick(QObject*) {
   if (entry.Data != ekFolder) return;
   // Only the folder and its namesake are read; their paths stay below the current folders, so
   // the exclusion leaves out what the folder states leave out.
-  PlanScope scope;
-  (upper ? scope.Upper : scope.Lower) = entry.Caption + '\\';
+  std::string upperEntry, lowerEntry;  // the lower one empty for a folder on one side only
+  (upper ? upperEntry : lowerEntry) = entry.Caption;
   for (const FolderPair& pair : PairTopFolders(ListView1->Items(), ListView2->Items()).Pairs)
     if (static_cast<int>(upper ? pair.UpperRow : pair.LowerRow) == folderMenuRow_) {
-      scope.Upper = pair.UpperName + '\\';
-      scope.Lower = pair.LowerName + '\\';
+      upperEntry = pair.UpperName;
+      lowerEntry = pair.LowerName;
     }
-  OpenPlanPreview(scope);
+  OpenPlanPreview(upperEntry, lowerEntry);
 }
 
-void TfrmMain::OpenPlanPreview(const PlanScope& scope) {
+void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string& lowerEntry) {
   PlanRequest request;
   request.UpperFolder = PanelFolder(0);
   request.LowerFolder = PanelFolder(1);
@@ -117,12 +117,9 @@ void TfrmMain::OpenPlanPreview(const PlanScope& scope) {
   request.LocalOffset = ListsLocalOffset();
   request.Exclude =
       std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder, request.LowerFolder);
-  const auto entryName = [](const std::string& part) {
-    return part.empty() ? part : part.substr(0, part.size() - 1);  // without its backslash
-  };
-  request.UpperEntry = entryName(scope.Upper);
-  request.LowerEntry = entryName(scope.Lower);
-  auto* preview = new PlanPreview(platform_, std::move(request), scope, this);
+  request.UpperEntry = upperEntry;
+  request.LowerEntry = lowerEntry;
+  auto* preview = new PlanPreview(platform_, std::move(request), this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->setFont(font());
   connect(preview, &QDialog::accepted, this, [this, preview] {

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTableView>
@@ -23,15 +22,6 @@ namespace tandrel {
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// "1,048,576"
-QString Digits(std::uint64_t n) {
-  return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
-}
-
 // Whether the item replaces a file on the upper side (`upper`) or the lower one; a conflict may
 // go either way.
 bool Replaces(const PlanItem& item, bool upper) {
@@ -42,29 +32,17 @@ bool Replaces(const PlanItem& item, bool upper) {
 
 }  // namespace
 
-bool PlanScope::Holds(const PlanItem& item) const {
-  if (Whole()) return true;
-  return (!Upper.empty() && StartsWith(item.UpperPath, Upper)) ||
-         (!Lower.empty() && StartsWith(item.LowerPath, Lower));
-}
-
-bool PlanScope::Holds(const PlanRequest& request, const PlanNotice& notice) const {
-  if (Whole()) return true;
-  return (!Upper.empty() && StartsWith(notice.Path, request.UpperFolder + Upper)) ||
-         (!Lower.empty() && StartsWith(notice.Path, request.LowerFolder + Lower));
-}
-
-PlanPreview::PlanPreview(Platform& platform, PlanRequest request, PlanScope scope,
-                         QWidget* owner)
-    : QDialog(owner), platform_(platform), request_(std::move(request)), scope_(std::move(scope)) {
+PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner)
+    : QDialog(owner), platform_(platform), request_(std::move(request)) {
   setObjectName(QStringLiteral("PlanPreview"));
   setWindowTitle(QStringLiteral("中身を揃える"));
   setAccessibleName(windowTitle());
   auto* layout = new QVBoxLayout(this);
 
   const auto folderLabel = [this, layout](const char* name, const QString& side,
-                                          const std::string& folder, const std::string& part) {
-    const QString text = QString::fromStdString(platform_.DisplayText(folder + part));
+                                          const std::string& folder, const std::string& entry) {
+    const std::string shown = entry.empty() ? folder : folder + entry + '\\';
+    const QString text = QString::fromStdString(platform_.DisplayText(shown));
     auto* label = new QLabel(side + QStringLiteral("：") + text, this);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
@@ -75,8 +53,8 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, PlanScope scop
     layout->addWidget(label);
     return label;
   };
-  UpperFolder = folderLabel("UpperFolder", QStringLiteral("上"), request_.UpperFolder, scope_.Upper);
-  LowerFolder = folderLabel("LowerFolder", QStringLiteral("下"), request_.LowerFolder, scope_.Lower);
+  UpperFolder = folderLabel("UpperFolder", QStringLiteral("上"), request_.UpperFolder, request_.UpperEntry);
+  LowerFolder = folderLabel("LowerFolder", QStringLiteral("下"), request_.LowerFolder, request_.LowerEntry);
 
   Status = new QLabel(QStringLiteral("計画を作っています…"), this);
   Status->setObjectName(QStringLiteral("Status"));
@@ -182,27 +160,19 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, PlanScope scop
 
   // The found items and the final plan go to the window's thread; what is still queued when
   // the window goes is dropped with it.
-  worker_ = std::thread([this, request = request_, scope = scope_] {
+  worker_ = std::thread([this, request = request_] {
     PairPlan plan;
     try {
       plan = WorkOutPlan(
           platform_, request,
-          [this, &scope](const std::vector<PlanItem>& found) {
-            std::vector<PlanItem> kept;
-            for (const PlanItem& item : found)
-              if (scope.Holds(item)) kept.push_back(item);
-            if (kept.empty()) return;
+          [this](const std::vector<PlanItem>& found) {
             QMetaObject::invokeMethod(
-                this, [this, kept = std::move(kept)] { Found(kept); }, Qt::QueuedConnection);
+                this, [this, found] { Found(found); }, Qt::QueuedConnection);
           },
           &stop_);
     } catch (...) {
       plan = PairPlan{request.UpperFolder, request.LowerFolder, {}, {}, true};
     }
-    std::erase_if(plan.Items, [&scope](const PlanItem& item) { return !scope.Holds(item); });
-    std::erase_if(plan.Notices, [&scope, &request](const PlanNotice& notice) {
-      return !scope.Holds(request, notice);
-    });
     QMetaObject::invokeMethod(
         this, [this, plan = std::move(plan)] { Finished(plan); }, Qt::QueuedConnection);
   });

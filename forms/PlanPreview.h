@@ -26,22 +26,13 @@ namespace tandrel {
 
 class PlanTableModel;
 
-// The part of a pair a preview shows: one folder entry of the lists and its namesake, named by
-// the paths below the pair's folders (ending with a backslash), or the whole pair when empty.
-struct PlanScope {
-  std::string Upper;
-  std::string Lower;
-  bool Whole() const { return Upper.empty() && Lower.empty(); }
-  bool Holds(const PlanItem& item) const;
-  bool Holds(const PlanRequest& request, const PlanNotice& notice) const;
-};
-
 class PlanPreview : public QDialog {
   Q_OBJECT
 
  public:
-  // Starts working out the plan of `request` at once; only what lies in `scope` is shown.
-  PlanPreview(Platform& platform, PlanRequest request, PlanScope scope, QWidget* owner);
+  // Starts working out the plan of `request` at once (of the whole pair, or of the folder entry
+  // it names).
+  PlanPreview(Platform& platform, PlanRequest request, QWidget* owner);
   ~PlanPreview() override;
 
   // Whether the plan has been worked out to its end.
@@ -79,7 +70,6 @@ class PlanPreview : public QDialog {
 
   Platform& platform_;
   PlanRequest request_;
-  PlanScope scope_;
   PairPlan plan_;  // the final plan's folders and notices
   bool complete_ = false;
   bool upperFixed_ = true;  // whether each folder's drive has a trash

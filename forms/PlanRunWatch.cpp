@@ -2,7 +2,6 @@
 #include "forms/PlanRunWatch.h"
 
 #include <QEventLoop>
-#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "forms/CopyProgress.h"
+#include "forms/PlanTexts.h"
 #include "widgets/KeepOpen.h"
 #include "widgets/ProgressWindow.h"
 
@@ -26,10 +26,6 @@ struct RunState {
   std::atomic<std::uint64_t> filesDone{0}, filesTotal{0}, bytesDone{0}, bytesTotal{0};
   std::atomic<bool> stop{false};
 };
-
-QString Digits(std::uint64_t n) {
-  return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
-}
 
 // Runs `work` on a thread of its own and waits for it with the window's events going on: no
 // input until a progress window (when `state` is given) shows after a moment and takes it.

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/PlanTexts.h"
 
+#include <QLocale>
+
 namespace tandrel {
+
+QString Digits(std::uint64_t n) {
+  return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
+}
 
 const char* SkipCauseText(SkipCause cause) {
   switch (cause) {

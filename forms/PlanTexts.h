@@ -14,6 +14,9 @@
 
 namespace tandrel {
 
+// A count in groups of three with a comma: "1,048,576".
+QString Digits(std::uint64_t n);
+
 // How many skipped or untouched files a closing box names; the rest are counted.
 inline constexpr std::size_t kNamedInBox = 5;
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <numeric>
 #include <string_view>
@@ -55,18 +56,30 @@ CheckedTarget CheckedOf(const PlanSide& side) {
   return CheckedTarget{side.Exists, side.Size, side.Time};
 }
 
-std::string LocalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  struct tm local {};
-  ::localtime_r(&now, &local);
+// The local time now in ISO 8601 with its offset, "2026-12-18T05:50:00+0900", by the
+// platform's own idea of local time.
+std::string LocalTimeText(Platform& platform) {
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  const FileTime utc = FileTimeFromUnix(sinceEpoch / 1'000'000'000, sinceEpoch % 1'000'000'000);
+  const FileTime local = platform.FileTimeToLocalFileTime(utc);
+  SystemTime t;
+  if (!FileTimeToSystemTime(local, t)) return "-";
+  const std::int64_t offsetMinutes =
+      (static_cast<std::int64_t>(local) - static_cast<std::int64_t>(utc)) /
+      static_cast<std::int64_t>(60 * kFileTimeTicksPerSecond);
+  const std::int64_t away = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d%02d", t.Year, t.Month,
+                t.Day, t.Hour, t.Minute, t.Second, offsetMinutes < 0 ? '-' : '+',
+                static_cast<int>(away / 60), static_cast<int>(away % 60));
   return text;
 }
 
 // One line of the log: the time, then the fields separated by tabs (names may hold spaces).
 void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
-  std::string line = LocalTimeText();
+  std::string line = LocalTimeText(platform);
   for (const std::string_view field : fields) {
     line += '\t';
     line += field;

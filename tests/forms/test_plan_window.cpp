@@ -42,23 +42,6 @@ using namespace tandrel::test;
 
 namespace {
 
-bool WriteHostFile(const std::string& path, const std::string& bytes, std::int64_t seconds) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) return false;
-  }
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 bool HostExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

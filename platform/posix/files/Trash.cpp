@@ -46,6 +46,10 @@ std::vector<std::string> TrashFolders(const std::string& folder, dev_t device) {
   return folders;
 }
 
+// How many of the names GIO gives a trashed file (its own, then with ".2", ".3" and so on
+// added) are looked up before a trash is read whole.
+constexpr int kNamesTriedFirst = 8;
+
 // The entry of `folder` that is the file `device`:`inode`; empty when none is.
 std::string EntryWithInode(const std::string& folder, dev_t device, ino_t inode) {
   DIR* dir = ::opendir(folder.c_str());
@@ -116,7 +120,19 @@ std::string PosixPlatform::MoveToTrash(const std::string& path) {
   // the caller that finds nothing left at `path` knows the file went there.
   std::string folder, name;
   posix::SplitHostPath(file, folder, name);
-  for (const std::string& trash : TrashFolders(folder, before.st_dev)) {
+  const std::vector<std::string> trashes = TrashFolders(folder, before.st_dev);
+  // The names GIO gives first are looked at by name; only then is a whole trash read, which may
+  // hold thousands of entries.
+  for (const std::string& trash : trashes)
+    for (int number = 1; number <= kNamesTriedFirst; ++number) {
+      const std::string candidate =
+          trash + "/" + (number == 1 ? name : name + "." + std::to_string(number));
+      struct stat st;
+      if (::lstat(candidate.c_str(), &st) == 0 && st.st_dev == before.st_dev &&
+          st.st_ino == before.st_ino)
+        return candidate;
+    }
+  for (const std::string& trash : trashes) {
     std::string found = EntryWithInode(trash, before.st_dev, before.st_ino);
     if (!found.empty()) return found;
   }

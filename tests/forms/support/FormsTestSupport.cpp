@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/forms/support/FormsTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <fstream>
+#include <sstream>
 
 #include "settings/Settings.h"
 
@@ -178,6 +184,23 @@ void MouseDoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at) {
   QTest::mousePress(widget, button, {}, at);
   QTest::mouseDClick(widget, button, {}, at);
   QTest::mouseRelease(widget, button, {}, at);
+}
+
+bool WriteHostFile(const std::string& path, const std::string& bytes, std::int64_t seconds) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) return false;
+  }
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace tandrel::test

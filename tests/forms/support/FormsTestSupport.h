@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,5 +143,11 @@ struct Panes {
   ProgramFixture program;
   TfrmMain* w = nullptr;
 };
+
+// A file of this machine with `bytes` and the last-write time `seconds` since 1970; false when
+// it could not be written.
+bool WriteHostFile(const std::string& path, const std::string& bytes, std::int64_t seconds);
+// The bytes of a file of this machine (empty when it cannot be read).
+std::string ReadHostFile(const std::string& path);
 
 }  // namespace tandrel::test
