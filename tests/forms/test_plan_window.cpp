@@ -618,7 +618,7 @@ void PlanWindowTest::closingBoxText_data() {
                               SkipCause::TrashFailed,   SkipCause::CopyFailed,
                               SkipCause::FolderNotMade, SkipCause::NotStarted};
   for (SkipCause cause : causes)
-    all.push_back({"f" + std::to_string(all.size()) + ".txt", cause});
+    all.push_back({std::string("f").append(std::to_string(all.size())).append(".txt"), cause});
   QTest::newRow("the first five skipped by name")
       << ReportOf(1, 0, 2, all)
       << QStringLiteral("下へ 1 個，上へ 0 個のファイルをコピーしました．\n"

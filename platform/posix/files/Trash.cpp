@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -46,9 +47,20 @@ std::vector<std::string> TrashFolders(const std::string& folder, dev_t device) {
   return folders;
 }
 
-// How many of the names GIO gives a trashed file (its own, then with ".2", ".3" and so on
-// added) are looked up before a trash is read whole.
+// How many of the names GIO gives a trashed file (see TrashName) are looked up before a trash
+// is read whole.
 constexpr int kNamesTriedFirst = 8;
+
+// The name GIO gives a file named `name` in a trash that already holds number - 1 of that name:
+// the name itself, then the number put before its first dot ("same.2.txt", ".2.hidden") or
+// after a name without one ("notes.2").
+std::string TrashName(const std::string& name, int number) {
+  if (number == 1) return name;
+  const std::size_t dot = std::min(name.find('.'), name.size());
+  std::string numbered = name.substr(0, dot);
+  numbered.append(".").append(std::to_string(number)).append(name, dot);
+  return numbered;
+}
 
 // The entry of `folder` that is the file `device`:`inode`; empty when none is.
 std::string EntryWithInode(const std::string& folder, dev_t device, ino_t inode) {
@@ -125,8 +137,7 @@ std::string PosixPlatform::MoveToTrash(const std::string& path) {
   // hold thousands of entries.
   for (const std::string& trash : trashes)
     for (int number = 1; number <= kNamesTriedFirst; ++number) {
-      const std::string candidate =
-          trash + "/" + (number == 1 ? name : name + "." + std::to_string(number));
+      const std::string candidate = trash + "/" + TrashName(name, number);
       struct stat st;
       if (::lstat(candidate.c_str(), &st) == 0 && st.st_dev == before.st_dev &&
           st.st_ino == before.st_ino)
