@@ -499,6 +499,38 @@ TEST_F(PlanRunTest, OnAFullDiskOnlyWholeFilesAreMadeAndTheRestIsReported) {
   EXPECT_GE(names.size(), 2u) << "a big file fits";
 }
 
+TEST(PlanRunPermissionsTest, AFolderWhosePlaceCannotBeLookedAtIsNotMade) {
+  // The lower folder may be listed but not searched: nothing can be made in it, and what is at
+  // the new folder's place cannot be looked at. That place never counts as a folder already
+  // there: the folder is not made, and what it holds is skipped for that reason.
+  TempFolder root;
+  ScopedEnv stateHome("XDG_STATE_HOME", root / "state");
+  posixtest::MakeFolders(root / "up/locked/new");
+  WriteBytes(root / "up/locked/new/a.txt", "inside");
+  posixtest::MakeFolders(root / "low/deeper/locked");
+  PosixPlatform platform({{'C', root.Path(), DRIVE_FIXED}});
+  PairPlan plan;
+  plan.UpperFolder = "C:\\up\\";
+  plan.LowerFolder = "C:\\low\\deeper\\";
+  plan.Items.push_back(
+      PlanItem{"locked\\new\\", "locked\\new\\", true, kToLower, PlanReason::OnlyUpper, {}, {}});
+  plan.Items.push_back(PlanItem{"locked\\new\\a.txt", "locked\\new\\a.txt", false, kToLower,
+                                PlanReason::OnlyUpper, SideOf(root / "up/locked/new/a.txt"), {}});
+  posixtest::GiveToUnprivilegedUser(root.Path());
+  ASSERT_EQ(::chmod((root / "low/deeper/locked").c_str(), 0644), 0);
+  const std::string seen = posixtest::RunUnprivileged([&] {
+    RunOptions options;
+    options.ToTrash = false;
+    const RunReport report = RunPlan(platform, plan, {}, options);
+    std::string out;
+    for (const SkippedItem& skipped : report.Skipped)
+      out += skipped.Path + (skipped.Cause == SkipCause::FolderNotMade ? " not made\n" : " other\n");
+    return out + std::to_string(report.FoldersMade) + " made\n";
+  });
+  ::chmod((root / "low/deeper/locked").c_str(), 0755);
+  EXPECT_EQ(seen, "locked\\new\\ not made\nlocked\\new\\a.txt not made\n0 made\n");
+}
+
 // --- failures on demand ------------------------------------------------------------------------
 
 class FakePlanRunTest : public ::testing::Test {
