@@ -374,20 +374,20 @@ bool CannotMount(const std::string& whyNot) {
 }  // namespace
 
 void CommandLineTest::planNamesWhatItCouldNotLookAtOnStandardError_data() {
-  QTest::addColumn<QString>("entry");     // what the upper folder holds beside top.txt
-  QTest::addColumn<bool>("differs");      // top.txt is newer in the upper folder
-  QTest::addColumn<QString>("said");      // the end of the one line on standard error
+  QTest::addColumn<QString>("entry");  // what the upper folder holds beside top.txt
+  QTest::addColumn<bool>("differs");   // top.txt is newer in the upper folder
+  QTest::addColumn<QString>("said");   // the end of the one line on standard error
   QTest::addColumn<int>("exitCode");
-  QTest::newRow("a folder that cannot be read") << "closed" << true << "up\\closed\\ cannot be read"
-                                                << 2;
-  QTest::newRow("only a folder that cannot be read") << "closed" << false
-                                                     << "up\\closed\\ cannot be read" << 2;
+  QTest::newRow("a folder that cannot be read")
+      << "closed" << true << "up\\closed\\ cannot be read" << 2;
+  QTest::newRow("only a folder that cannot be read")
+      << "closed" << false << "up\\closed\\ cannot be read" << 2;
   QTest::newRow("details that cannot be read")
       << "shut" << true << "up\\shut\\inside.txt has details that cannot be read" << 2;
   QTest::newRow("only details that cannot be read")
       << "shut" << false << "up\\shut\\inside.txt has details that cannot be read" << 2;
-  QTest::newRow("a link to a folder") << "link" << true
-                                      << "up\\link is a link to a folder, not followed" << 1;
+  QTest::newRow("a link to a folder")
+      << "link" << true << "up\\link is a link to a folder, not followed" << 1;
 }
 
 void CommandLineTest::planNamesWhatItCouldNotLookAtOnStandardError() {
@@ -436,7 +436,8 @@ void CommandLineTest::planOfAStickIsTheSameInEveryTimeZone_data() {
 // copy a second off is the same, an hour off may be a change of summer time, in any zone.
 void CommandLineTest::planOfAStickIsTheSameInEveryTimeZone() {
   QFETCH(QString, zone);
-  const std::string home = QFile::encodeName(temp_->filePath(QStringLiteral("work/up"))).toStdString();
+  const std::string home =
+      QFile::encodeName(temp_->filePath(QStringLiteral("work/up"))).toStdString();
   std::string whyNot;
   const auto stick = tandrel::posixtest::ScratchVolume::Make(
       tandrel::posixtest::ScratchVolume::Kind::Fat,

@@ -171,7 +171,8 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
   // One line for the run, one for each action, one for its end.
   const auto lines = LinesOf(log);
   ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
-  EXPECT_NE(lines.front().find("\trun\tC:\\up\\pair\\\tC:\\low\\"), std::string::npos) << lines.front();
+  EXPECT_NE(lines.front().find("\trun\tC:\\up\\pair\\\tC:\\low\\"), std::string::npos)
+      << lines.front();
   // The files are copied on several threads: their lines come in the order the copies ended.
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) {
@@ -523,8 +524,10 @@ TEST(PlanRunPermissionsTest, AFolderWhosePlaceCannotBeLookedAtIsNotMade) {
     options.ToTrash = false;
     const RunReport report = RunPlan(platform, plan, {}, options);
     std::string out;
-    for (const SkippedItem& skipped : report.Skipped)
-      out += skipped.Path + (skipped.Cause == SkipCause::FolderNotMade ? " not made\n" : " other\n");
+    for (const SkippedItem& skipped : report.Skipped) {
+      out += skipped.Path;
+      out += skipped.Cause == SkipCause::FolderNotMade ? " not made\n" : " other\n";
+    }
     return out + std::to_string(report.FoldersMade) + " made\n";
   });
   ::chmod((root / "low/deeper/locked").c_str(), 0755);
