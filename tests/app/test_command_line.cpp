@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,6 +388,12 @@ void CommandLineTest::planWritesEveryNameOnALineOfItsOwn() {
       {"\xE5\x86\x99\xE7\x9C\x9F", "> \xE5\x86\x99\xE7\x9C\x9F"},  // 写真 stays as it is
   };
   const QByteArray up = QFile::encodeName(temp_->filePath(QStringLiteral("work/up")));
+  // Names that are no text cannot be removed through Qt: they go by their bytes.
+  const auto removeNames = qScopeGuard([&] {
+    for (const auto& n : names) ::unlink((up + '/' + n.name).constData());
+    ::unlink((up + "/dir\nx/in\\side").constData());
+    ::rmdir((up + "/dir\nx").constData());
+  });
   QVERIFY(QDir().mkpath(temp_->filePath(QStringLiteral("work/up/dir\nx"))));
   QVERIFY(MakeRawFile(up + "/dir\nx", "in\\side"));
   for (const auto& n : names) QVERIFY2(MakeRawFile(up, n.name), n.name.constData());
@@ -436,11 +443,10 @@ void CommandLineTest::planRefusesAFolderWithItselfOrInside_data() {
   QTest::addColumn<QString>("upper");
   QTest::addColumn<QString>("lower");
   QTest::addColumn<QString>("said");
-  QTest::newRow("the same folder") << "work/up" << "work/up" << "the same folder";
-  QTest::newRow("the same by another spelling") << "work/up" << "work/../work/up/."
-                                                << "the same folder";
-  QTest::newRow("the same through a link") << "work/link-to-up" << "work/up"
-                                           << "the same folder";
+  const QString same = QStringLiteral("the upper and the lower folder are the same folder");
+  QTest::newRow("the same folder") << "work/up" << "work/up" << same;
+  QTest::newRow("the same by another spelling") << "work/up" << "work/../work/up/." << same;
+  QTest::newRow("the same through a link") << "work/link-to-up" << "work/up" << same;
   QTest::newRow("the lower inside the upper") << "work/up" << "work/up/sub/deeper"
                                               << "the lower folder lies inside the upper one";
   QTest::newRow("the upper inside the lower") << "work/up/sub" << "work"

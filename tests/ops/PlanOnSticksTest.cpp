@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FoldedCase{"exfat", Kind::Exfat, "\xC3\x84.txt", "\xC3\xA4.txt",  // Ä ä
                                  "\xC3\x96", "\xC3\xB6"},                            // Ö ö
                       // fusefat takes no names beyond ASCII.
-                      FoldedCase{"fat", Kind::Fat, "Report.txt", "REPORT.TXT", "Docs", "DOCS"}),
+                      FoldedCase{"fat", Kind::Fat, "Report.txt", "REPORT.TXT", "Stuff", "STUFF"}),
     [](const auto& param) { return std::string(param.param.title); });
 
 // A disk that tells case apart keeps the plan as it was: a to z fold, nothing else.
@@ -163,7 +163,9 @@ TEST(PlanOnCaseSensitiveDisksTest, OnlyTheLettersAToZFold) {
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home");
   MAKE_VOLUME(volume, Kind::Ext4, home + "/disk");
-  const std::string disk = volume->MountPoint();
+  // A folder of its own, apart from ext4's lost+found.
+  const std::string disk = volume->MountPoint() + "/d";
+  posixtest::MakeFolders(disk);
   WriteBytes(home + "/home/a.txt", "a at home");
   WriteBytes(disk + "/A.TXT", "A on the disk");
   WriteBytes(home + "/home/\xC3\x84.txt", "upper");

@@ -27,7 +27,7 @@ TEST(FolderOverlapTest, FoldersAreKnownByWhatTheyAreNotByTheirNames) {
   ASSERT_EQ(::symlink("up/sub", (temp / "link-to-sub").c_str()), 0);
   ASSERT_EQ(::symlink("../..", (temp / "up/sub/back-up").c_str()), 0);
   // D: is the folder up of C: by another name.
-  PosixPlatform platform({{'C', temp.path(), DRIVE_FIXED}, {'D', temp / "up", DRIVE_FIXED}});
+  PosixPlatform platform({{'C', temp.Path(), DRIVE_FIXED}, {'D', temp / "up", DRIVE_FIXED}});
   const struct {
     const char* first;
     const char* second;
@@ -65,7 +65,7 @@ TEST(FolderOverlapTest, AFolderMountedElsewhereIsStillItself) {
     if (posixtest::MountsMustWork()) FAIL() << "bind mount";
     GTEST_SKIP() << "no bind mount here";
   }
-  PosixPlatform platform({{'C', temp.path(), DRIVE_FIXED}});
+  PosixPlatform platform({{'C', temp.Path(), DRIVE_FIXED}});
   EXPECT_EQ(platform.FoldersOverlap("C:\\bound\\", "C:\\up\\"), FolderOverlap::Same);
   EXPECT_EQ(platform.FoldersOverlap("C:\\up\\", "C:\\bound\\sub\\"), FolderOverlap::SecondInside);
   ::umount2((temp / "bound").c_str(), MNT_DETACH);
