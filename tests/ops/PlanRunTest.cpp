@@ -398,9 +398,9 @@ TEST_F(PlanRunTest, APairOfAFolderWithItselfOrOneInsideIsRefusedWhole) {
     std::string upper, lower;
     FolderOverlap overlap;
   } cases[] = {
-      {"C:\\up\\", "C:\\up\\sub\\", FolderOverlap::SecondInside},
-      {"C:\\up\\sub\\", "C:\\up\\", FolderOverlap::FirstInside},
-      {"C:\\up\\", "C:\\up\\", FolderOverlap::Same},
+      {"C:\\up\\pair\\", "C:\\up\\pair\\sub\\", FolderOverlap::SecondInside},
+      {"C:\\up\\pair\\sub\\", "C:\\up\\pair\\", FolderOverlap::FirstInside},
+      {"C:\\up\\pair\\", "C:\\up\\pair\\", FolderOverlap::Same},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lower);
