@@ -103,6 +103,9 @@ class FakePlatform : public Platform {
   CopyFailure copyFailure;  // what failCopy and failCommit give as the cause
   CopyFailure lastCopyFailure;  // the cause of the newest failed copy
   bool failTrash = false;
+  // Runs as a file is about to go to the trash (MoveToTrash), with its path: a change made
+  // there comes after every check the caller made, as one made on a real disk in that moment.
+  std::function<void(const std::string& path)> beforeTrash;
   unsigned failRestores = 0;      // the next so many restores from the trash fail
   bool failCreateFolder = false;  // no folder can be made
   bool failLog = false;           // the log cannot be written

@@ -85,6 +85,29 @@ TEST_F(TrashPlaceTest, ATrashedFileIsFoundThereAndComesBack) {
   }
 }
 
+TEST_F(TrashPlaceTest, AFileTrashedAfterManyNamesakesIsFoundThereToo) {
+  // GIO numbers each namesake; past the names looked up first, the trash is read whole. Each
+  // file is found by its own place and comes back, the last ones too.
+  constexpr int kNamesakes = 11;
+  std::vector<std::string> places;
+  for (int k = 0; k < kNamesakes; ++k) {
+    const std::string folder = drive_ + "/n" + std::to_string(k);
+    ::mkdir(folder.c_str(), 0755);
+    WriteBytes(folder + "/many.namesakes.txt", "file " + std::to_string(k));
+    const std::string place =
+        platform_.MoveToTrash("C:\\n" + std::to_string(k) + "\\many.namesakes.txt");
+    ASSERT_FALSE(place.empty()) << "namesake " << k;
+    EXPECT_EQ(ReadBytes(place), "file " + std::to_string(k));
+    places.push_back(place);
+  }
+  for (int k = kNamesakes; k-- > 0;) {
+    const std::string path = "C:\\n" + std::to_string(k) + "\\many.namesakes.txt";
+    ASSERT_TRUE(platform_.RestoreFromTrash(places[static_cast<std::size_t>(k)], path)) << path;
+    EXPECT_EQ(ReadBytes(drive_ + "/n" + std::to_string(k) + "/many.namesakes.txt"),
+              "file " + std::to_string(k));
+  }
+}
+
 TEST_F(TrashPlaceTest, NothingComesBackOverAFile) {
   WriteBytes(drive_ + "/kept.txt", "the old one");
   const std::string place = platform_.MoveToTrash("C:\\kept.txt");
@@ -196,6 +219,18 @@ TEST_F(RunLogTest, ALinkAtTheLogsPlaceIsNotFollowed) {
   ASSERT_EQ(::symlink((state_ / "foreign.txt").c_str(), LogPath().c_str()), 0);
   EXPECT_FALSE(platform_.AppendToLog("never written\n"));
   EXPECT_EQ(ReadBytes(state_ / "foreign.txt"), "someone else's");
+}
+
+TEST_F(RunLogTest, ALinkToNothingAtTheLogsPlaceMakesNoFile) {
+  // A link whose file is not there yet: opening the log through it would make that file.
+  ASSERT_TRUE(platform_.AppendToLog("made\n"));
+  ASSERT_EQ(::unlink(LogPath().c_str()), 0);
+  ASSERT_EQ(::symlink((state_ / "planted.txt").c_str(), LogPath().c_str()), 0);
+  EXPECT_FALSE(platform_.AppendToLog("never written\n"));
+  EXPECT_FALSE(Exists(state_ / "planted.txt"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(LogPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it is";
 }
 
 }  // namespace
