@@ -64,7 +64,9 @@ class RunAfterRestartTest : public QObject {
     QCOMPARE(panes.program.messageBoxes.shown[0].text, std::string(kUndoQuestion));
     QCOMPARE(QString::fromStdString(panes.program.messageBoxes.shown[1].text),
              QStringLiteral("1 個のファイルを元に戻し，1 個を取り除きました（ファイルはごみ箱へ）．"));
-    QCOMPARE(SizeOf(panes.program.platform, "C:\\Low\\newer.txt"), std::int64_t{210});
+    std::string restored;
+    QCOMPARE(panes.program.platform.ReadWholeFile("C:\\Low\\newer.txt", restored), ReadResult::Ok);
+    QCOMPARE(restored, std::string("lower newer"));
     QCOMPARE(SizeOf(panes.program.platform, "C:\\Low\\alone.txt"), std::int64_t{-1});
     QVERIFY(!w.M_F_Undo->isEnabled());
   }

@@ -185,9 +185,16 @@ std::string PosixPlatform::MoveToTrash(const std::string& path) {
   if (::lstat(file.c_str(), &before) != 0) return {};
   const TimeKeptAcrossMove kept(file, before);
   GFile* gfile = ::g_file_new_for_path(file.c_str());
-  GError* error = nullptr;
-  const bool ok = ::g_file_trash(gfile, nullptr, &error);
-  if (error) ::g_error_free(error);
+  bool ok = false;
+  // A trash that another move (another copy thread) is making at the same moment may refuse
+  // the first try: tried again while the file is still there.
+  for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+    GError* error = nullptr;
+    ok = ::g_file_trash(gfile, nullptr, &error);
+    if (error) ::g_error_free(error);
+    struct stat still;
+    if (!ok && ::lstat(file.c_str(), &still) != 0) break;
+  }
   ::g_object_unref(gfile);
   if (!ok) return {};
   // GIO names the entry after the file, with a number added where the name is taken; the
