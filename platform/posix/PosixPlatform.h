@@ -180,6 +180,7 @@ class PosixPlatform : public Platform {
   // The trash found again by the file's device and inode (the user's own trash, or the one at
   // the top of the file's mount); a restore never replaces a file.
   std::string MoveToTrash(const std::string& path) override;
+  std::string FindInTrash(const std::string& path, std::int64_t size, FileTime time) override;
   bool TrashedDetails(const std::string& place, SearchRec& details) override;
   bool RestoreFromTrash(const std::string& place, const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
@@ -188,6 +189,7 @@ class PosixPlatform : public Platform {
   // path), mode 0600 in folders of mode 0700; past 4 MiB its newer half is kept.
   bool AppendToLog(const std::string& lines) override;
   std::string LogLocation() override;
+  std::string ReadLog() override;
 
   unsigned GetVersionPlatformId() override;
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,

@@ -177,6 +177,7 @@ class FakePlatform : public Platform {
   // Into `log`; past kLogLimit bytes its newer half is kept, from a line start.
   bool AppendToLog(const std::string& lines) override;
   std::string LogLocation() override { return "/state/Quorrin/Tandrel.log"; }
+  std::string ReadLog() override { return failLog ? std::string() : log; }
   static constexpr std::size_t kLogLimit = std::size_t{4} << 20;
   std::string GetTempPath() override { return tempPath_; }
   std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;

@@ -164,13 +164,14 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
     EXPECT_EQ(action.TrashPlace.rfind(TestHome() + "/data/Trash/files/", 0), 0u)
         << action.TrashPlace;
     oldContents.push_back(ReadBytes(action.TrashPlace).value_or("?"));
-    EXPECT_NE(log.find("\t" + action.TrashPlace + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t" + action.TrashPlace + "\tdone\t"), std::string::npos) << log;
   }
   EXPECT_EQ(oldContents, (std::vector<std::string>{"older upper", "older lower"}));
 
-  // One line for the run, one for each action, one for its end.
+  // One line for the run, one for each folder made, one before and one after each file put in
+  // place (and one more once the file it replaces is in the trash), one for the end.
   const auto lines = LinesOf(log);
-  ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
+  ASSERT_EQ(lines.size(), 1 + 2 + 2 * 2 + 3 * 2 + 1) << log;
   EXPECT_NE(lines.front().find("\trun\tC:\\up\\pair\\\tC:\\low\\"), std::string::npos)
       << lines.front();
   // The files are copied on several threads: their lines come in the order the copies ended.
@@ -180,7 +181,7 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
                                              "C:\\up\\pair\\a\\b\\c\\d\\e\\low.txt\t") !=
                                    std::string::npos;
                           }),
-            1)
+            3)
       << log;
   EXPECT_NE(lines.back().find("\tend\t"), std::string::npos) << lines.back();
   EXPECT_EQ(lines[1].substr(0, 2), "20") << "each line begins with the local time";

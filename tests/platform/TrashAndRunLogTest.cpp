@@ -165,6 +165,26 @@ TEST_F(TrashPlaceTest, FoldersAreMadeAndRemovedOneAtATime) {
   EXPECT_FALSE(Exists(drive_ + "/new"));
 }
 
+TEST_F(TrashPlaceTest, AFileWhosePlaceWasNeverToldIsFoundByItsNameSizeAndTime) {
+  ::mkdir((drive_ + "/k").c_str(), 0755);
+  const std::string host = drive_ + "/k/killed.run.txt";
+  const struct {
+    std::string contents;
+    std::int64_t seconds;
+  } files[] = {{"another of the name", 1600000000}, {"the one", 1600000010}};
+  std::string wanted;
+  for (const auto& f : files) {
+    WriteBytes(host, f.contents);
+    SetTime(host, f.seconds);
+    wanted = platform_.MoveToTrash("C:\\k\\killed.run.txt");
+    ASSERT_FALSE(wanted.empty());
+  }
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\killed.run.txt", 7, FileTimeFromUnix(1600000010, 5)),
+            wanted);
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\killed.run.txt", 8, FileTimeFromUnix(1600000010, 5)), "");
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\other.txt", 7, FileTimeFromUnix(1600000010, 5)), "");
+}
+
 // --- the log of the runs ------------------------------------------------------------------------
 
 class RunLogTest : public ::testing::Test {
@@ -188,6 +208,7 @@ TEST_F(RunLogTest, TheLogIsInTheUsersStateFolder) {
   ASSERT_TRUE(platform_.AppendToLog("first line\n"));
   ASSERT_TRUE(platform_.AppendToLog("second line\n"));
   EXPECT_EQ(ReadBytes(LogPath()), "first line\nsecond line\n");
+  EXPECT_EQ(platform_.ReadLog(), "first line\nsecond line\n");
   struct stat st {};
   ASSERT_EQ(::stat(LogPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
