@@ -29,7 +29,14 @@ void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
   // The background work gives way to the fill from its start, not only once the list is new.
   CancelFolderSteps();
   const BusyCursor busy;
+  const std::size_t list = &Items == &ListView1->Items() ? 0 : 1;
+  const bool ours = &Items == &ListView1->Items() || &Items == &ListView2->Items();
+  const ListRead read = ours ? BeginListRead(Folder) : ListRead{};
   tandrel::FillFileList(platform_, Folder, Items);
+  if (ours) {
+    listReads_[list] = read;
+    listReads_[list].generation = Items.Generation();
+  }
 }
 
 void TfrmMain::MarkListPair(ListItems& Upper, ListItems& Lower) {
