@@ -12,6 +12,7 @@
 #include "core/ListRefill.h"
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
+#include "platform/MemoryUse.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/PaneWatch.h"
 
@@ -104,6 +105,8 @@ void TfrmMain::ShowPrepared(std::array<PreparedList, 2>& prepared) {
     }
   }
   MarkListPair(ListView1->Items(), ListView2->Items());
+  // What the reading and the old entries took goes back to the system.
+  GiveBackFreeMemory();
   // A list changed in place kept its selection and scroll position.
   for (std::size_t i = 0; i < lists.size(); ++i)
     if (applied[i] == Applied::Replaced) Restore(*lists[i], places[i]);

@@ -6,6 +6,7 @@
 #include "core/Marking.h"
 #include "widgets/BusyCursor.h"
 #include "forms/MainFrm.h"
+#include "platform/MemoryUse.h"
 #include "settings/Settings.h"
 #include "tree/FolderTree.h"
 
@@ -33,6 +34,7 @@ void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
   const bool ours = &Items == &ListView1->Items() || &Items == &ListView2->Items();
   const ListRead read = ours ? BeginListRead(Folder) : ListRead{};
   tandrel::FillFileList(platform_, Folder, Items);
+  GiveBackFreeMemory();  // what the reading and the old entries took
   if (ours) {
     listReads_[list] = read;
     listReads_[list].generation = Items.Generation();

@@ -76,9 +76,13 @@ class NamesRefillTest : public ::testing::Test {
     return Shown(fresh);
   }
 
+  // The entries whose details were read, "." and ".." aside.
   std::set<std::string> DetailsRead() {
     const std::lock_guard<std::mutex> lock(guard_);
-    return detailsRead_;
+    std::set<std::string> read = detailsRead_;
+    read.erase(".");
+    read.erase("..");
+    return read;
   }
 
   static constexpr const char* kFolder = "C:\\w\\";
@@ -95,27 +99,30 @@ TEST_F(NamesRefillTest, TheSameNamesReadOnlyWhatChangesUnheardAndElseTheWholeFol
     std::function<void()> before;  // before the list is read
     std::function<void()> change;  // after
     bool whole;  // the folder is read whole
+    Applied applied;
   };
   const auto nothing = [] {};
   const Case cases[] = {
-      {"nothing changed", nothing, nothing, false},
+      {"nothing changed", nothing, nothing, false, Applied::ChangedInPlace},
       {"a file made in the subfolder changes its time", nothing,
-       [&] { posixtest::WriteBytes(Host("sub/new.txt"), "x"); }, false},
-      {"a new name", nothing, [&] { posixtest::WriteBytes(Host("d.txt"), "d"); }, true},
-      {"a name gone", nothing, [&] { ::unlink(Host("b.txt").c_str()); }, true},
+       [&] { posixtest::WriteBytes(Host("sub/new.txt"), "x"); }, false, Applied::ChangedInPlace},
+      {"a new name", nothing, [&] { posixtest::WriteBytes(Host("d.txt"), "d"); }, true,
+       Applied::Replaced},
+      {"a name gone", nothing, [&] { ::unlink(Host("b.txt").c_str()); }, true, Applied::Replaced},
       {"a file in place of a folder", [&] { ::unlink(Host("sub/new.txt").c_str()); },
        [&] {
          ::rmdir(Host("sub").c_str());
          posixtest::WriteBytes(Host("sub"), "now a file");
        },
-       true},
+       true, Applied::Replaced},
       {"a file written to through its other name",
        [&] {
          posixtest::WriteBytes(Host("shared.txt"), "two names");
          SetTime(Host("shared.txt"), 1'000'000'000);
          ::link(Host("shared.txt").c_str(), (root_ / "other/shared.txt").c_str());
        },
-       [&] { posixtest::WriteBytes(root_ / "other/shared.txt", "written elsewhere"); }, true},
+       [&] { posixtest::WriteBytes(root_ / "other/shared.txt", "written elsewhere"); }, true,
+       Applied::ChangedInPlace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,14 +130,14 @@ TEST_F(NamesRefillTest, TheSameNamesReadOnlyWhatChangesUnheardAndElseTheWholeFol
     FillFileList(platform_, kFolder, items_);
     c.change();
     const Applied applied = ReadNamesAgain();
-    EXPECT_EQ(Shown(items_), Filled());
     const std::set<std::string> read = DetailsRead();
+    EXPECT_EQ(Shown(items_), Filled());
+    EXPECT_EQ(applied, c.applied);
     if (c.whole) {
       EXPECT_TRUE(read.count("a.txt") == 1 && read.count("c.txt") == 1);
     } else {
       // The plain files with one name each are taken as shown; the entry of the folder and
       // that of the link are read again.
-      EXPECT_EQ(applied, Applied::ChangedInPlace);
       EXPECT_EQ(read.count("a.txt"), 0U);
       EXPECT_EQ(read.count("sub"), 1U);
       EXPECT_EQ(read.count("link.txt"), 1U);

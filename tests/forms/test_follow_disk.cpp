@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -244,8 +245,10 @@ void FollowDiskTest::f5ReadsNamesAloneWhereTheWatchHeardNothing() {
   std::set<std::string> read;
   SearchFaults faults;
   faults.BeforeDetails = [&](const char* name) {
+    const std::string entry = name;
+    if (entry == "." || entry == "..") return;
     const std::lock_guard<std::mutex> lock(guard);
-    read.insert(name);
+    read.insert(entry);
   };
   program.platform->SetSearchFaults(std::move(faults));
   const auto f5 = [&] {
