@@ -135,8 +135,8 @@ void PrintList(char side, const ListItems& items) {
   for (const TListItem& item : items.Items()) {
     line.assign(1, side);
     AppendField(line, item.Caption);
-    AppendField(line, item.SubItem0);
-    AppendField(line, item.SubItem1);
+    AppendField(line, item.SubItem0.Spell());
+    AppendField(line, item.SubItem1.Spell());
     line += '\t';
     line += std::to_string(item.Data);
     line += '\t';

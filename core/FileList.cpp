@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -22,8 +23,11 @@ const char* const kUnreadableTimeText = "?\?\?\?/?\?/?\? ?\?:?\?:?\?";
 
 namespace {
 
-// Kept beside the attribute bits of a found entry: its details could not be read.
+// Kept beside the attribute bits of a found entry: its details could not be read; only its
+// name and kind were asked for (a search for names); its details may change unheard.
 constexpr std::uint32_t kDetailsUnknownBit = 0x80000000u;
+constexpr std::uint32_t kDetailsSkippedBit = 0x40000000u;
+constexpr std::uint32_t kChangesUnheardBit = 0x20000000u;
 
 // The two digits of every number from 0 to 99.
 constexpr char kTwoDigits[] =
@@ -319,8 +323,10 @@ bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t n
     const std::string& name = rec.Name;
     if (name.size() <= 2 && name[0] == '.' && (name.size() == 1 || name[1] == '.')) continue;
     found_.push_back(Found{names_.size(), static_cast<std::uint32_t>(name.size()),
-                           rec.Attr | (rec.DetailsUnknown ? kDetailsUnknownBit : 0u), rec.Size,
-                           rec.Time});
+                           rec.Attr | (rec.DetailsUnknown ? kDetailsUnknownBit : 0u) |
+                               (rec.DetailsSkipped ? kDetailsSkippedBit : 0u) |
+                               (rec.ChangesUnheard ? kChangesUnheardBit : 0u),
+                           rec.Size, rec.Time});
     names_ += name;
     if (rec.Attr & faDirectory) ++folders_;
     // The next search entry costs a system call, which stalls a store that misses the cache;
@@ -428,6 +434,7 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
     const EntryTexts texts = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
     entries.emplace_back(std::string(names_.data() + f.nameOffset, f.nameLength), texts.size,
                          texts.time, folder ? ekFolder : ekFile, cmNone, -1,
+                         (f.attr & kChangesUnheardBit) != 0,
                          folder || unknown ? FileTime{0} : f.time);
   }
   Release();
@@ -486,6 +493,7 @@ void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>
     const std::string_view name(names_.data() + f.nameOffset, f.nameLength);
     const int kind = (f.attr & faDirectory) != 0 ? ekFolder : ekFile;
     const auto [size, time] = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
+    const bool unheard = (f.attr & kChangesUnheardBit) != 0;
     UpperForm(platform, name, foundUpper);
     int kept = -1;
     while (i < shown.size()) {
@@ -498,15 +506,79 @@ void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>
       if (c > 0) break;  // this entry is new
       ++i;
       if (c == 0) {
-        if (old.SubItem0 == size && old.SubItem1 == time) kept = static_cast<int>(i - 1);
+        if (old.SubItem0 == size && old.SubItem1 == time && old.ChangesUnheard == unheard)
+          kept = static_cast<int>(i - 1);
         break;
       }
     }
     from.push_back(kept);
     if (kept < 0)
-      fresh.emplace_back(std::string(name), size, time, kind, cmNone);
+      fresh.emplace_back(std::string(name), size, time, kind, cmNone, -1, unheard,
+                         kind == ekFolder || (f.attr & kDetailsUnknownBit) ? FileTime{0} : f.time);
   }
   Release();
+}
+
+bool FolderListing::TakeUnchanged(Platform& platform, const std::vector<TListItem>& shown,
+                                  std::vector<int>& from, std::vector<TListItem>& fresh) {
+  const std::size_t n = found_.size();
+  if (n != shown.size()) return false;
+  // The shown entries by name, in an open table of twice their number: no sort, no copy of a
+  // name.
+  std::size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  const std::size_t mask = slots - 1;
+  std::vector<std::uint32_t> table(slots, 0);  // 1 + position in `shown`; 0: free
+  const std::hash<std::string_view> hash;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t at = hash(shown[k].Caption) & mask;
+    while (table[at] != 0) at = (at + 1) & mask;
+    table[at] = static_cast<std::uint32_t>(k + 1);
+  }
+  // For each shown entry, the found entry of its name.
+  std::vector<std::uint32_t> match(n, UINT32_MAX);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Found& f = found_[i];
+    const std::string_view name(names_.data() + f.nameOffset, f.nameLength);
+    std::size_t at = hash(name) & mask;
+    for (;; at = (at + 1) & mask) {
+      if (table[at] == 0) return false;  // a name the list does not show
+      const std::size_t k = table[at] - 1;
+      if (shown[k].Caption == name) {
+        const int kind = (f.attr & faDirectory) != 0 ? ekFolder : ekFile;
+        // Named twice, of another kind, or a plain file whose details may have changed unheard.
+        if (match[k] != UINT32_MAX || shown[k].Data != kind) return false;
+        if ((f.attr & kDetailsSkippedBit) != 0 && shown[k].ChangesUnheard) return false;
+        match[k] = static_cast<std::uint32_t>(i);
+        break;
+      }
+    }
+  }
+  // Every name is as shown, in the same places: the entries whose details were read again
+  // take the place of those shown where their texts changed.
+  from.assign(n, -1);
+  fresh.clear();
+  const LocalOffset offset(platform);
+  char timeText[48];
+  char sizeText[24];
+  for (std::size_t k = 0; k < n; ++k) {
+    const Found& f = found_[match[k]];
+    if ((f.attr & kDetailsSkippedBit) != 0) {
+      from[k] = static_cast<int>(k);
+      continue;
+    }
+    const auto [size, time] = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
+    const bool unheard = (f.attr & kChangesUnheardBit) != 0;
+    const TListItem& old = shown[k];
+    if (old.SubItem0 == size && old.SubItem1 == time && old.ChangesUnheard == unheard) {
+      from[k] = static_cast<int>(k);
+      continue;
+    }
+    fresh.emplace_back(old.Caption, size, time, old.Data, cmNone, -1, unheard,
+                       old.Data == ekFolder || (f.attr & kDetailsUnknownBit) ? FileTime{0} : f.time);
+  }
+  Release();
+  return true;
 }
 
 void FillFileList(Platform& platform, const std::string& folder, ListItems& items) {

@@ -66,6 +66,15 @@ class FolderListing {
   void TakeChanges(Platform& platform, const std::vector<TListItem>& shown,
                    std::vector<int>& from, std::vector<TListItem>& fresh);
 
+  // For a listing read from a search for names (FindNames), not sorted: where the folder
+  // holds exactly the names of `shown`, of the same kinds, and no plain file whose details were
+  // not read may have changed unheard, the entries to take the place of `shown` as TakeChanges
+  // makes them, every entry staying in its place (the entries whose details were read again
+  // and changed are the fresh ones), and true; the listing is empty afterwards. False where
+  // the folder must be read whole instead.
+  bool TakeUnchanged(Platform& platform, const std::vector<TListItem>& shown,
+                     std::vector<int>& from, std::vector<TListItem>& fresh);
+
   std::size_t Count() const { return found_.size(); }
   // The step in which the folder's file system keeps last-write times (0: exact), as Read
   // found it; for ListItems::Assign.

@@ -165,9 +165,19 @@ TopFolders PairTopFolders(const ListItems& upper, const ListItems& lower) {
   return top;
 }
 
+namespace {
+
+// Folder reads in flight at once on a local disk, where they mostly wait for the processor or
+// the disk; and where the pair lies on a share or a FUSE drive, where each waits for a round
+// trip to the server (the link then stays busy only with many in flight).
+constexpr unsigned kNearThreads = 16;
+constexpr unsigned kFarThreads = 64;
+
+}  // namespace
+
 FolderStepWork::FolderStepWork(Platform& platform, Options options)
-    : platform_(platform), options_(options) {
-  if (options_.Threads == 0) options_.Threads = 16;
+    : platform_(platform), options_(options), threadsChosen_(options.Threads != 0) {
+  if (options_.Threads == 0) options_.Threads = kNearThreads;
 }
 
 FolderStepWork::~FolderStepWork() {
@@ -202,6 +212,9 @@ std::uint64_t FolderStepWork::Start(FolderStepRequest request, Deliver deliver) 
     job->queue.push_back(std::move(top));
     std::push_heap(job->queue.begin(), job->queue.end(), LaterFrame{});
   }
+  if (!threadsChosen_ && (platform_.GetDriveTypeOfPath(job->request.UpperFolder) == DRIVE_REMOTE ||
+                          platform_.GetDriveTypeOfPath(job->request.LowerFolder) == DRIVE_REMOTE))
+    options_.Threads = kFarThreads;
   std::uint64_t generation;
   {
     const std::lock_guard<std::mutex> lock(mutex_);

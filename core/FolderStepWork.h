@@ -80,7 +80,7 @@ class FolderStepWork {
   using Deliver = std::function<void(std::uint64_t generation, const FolderStepResult&)>;
 
   struct Options {
-    unsigned Threads = 0;            // 0: as many as suit the machine
+    unsigned Threads = 0;            // 0: as many as suit the machine and the pair's drives
     bool BackgroundPriority = true;  // the threads give way to every other thread
   };
 
@@ -115,6 +115,7 @@ class FolderStepWork {
 
   Platform& platform_;
   Options options_;
+  bool threadsChosen_;  // the caller chose the number of threads, whatever the drives
   std::atomic<std::uint64_t> generation_{0};
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -35,6 +35,9 @@ struct TListItem {
   // Commands build the other folder's path from that entry's own name, which on a file system
   // that tells case apart may differ from this one's.
   int Namesake = -1;
+  // The entry's details may change while the watch of its folder hears nothing (see
+  // SearchRec::ChangesUnheard): a folder read again for its names alone reads them again.
+  bool ChangesUnheard = false;
   FileTime Time = 0;  // last write, universal time, as the time text shows it (files only)
 };
 

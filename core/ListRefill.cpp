@@ -13,14 +13,30 @@ std::unique_ptr<FileSearch> StartListSearch(Platform& platform, const std::strin
   return platform.FindFirst(folder + "*.*", faAnyFile);
 }
 
+std::unique_ptr<FileSearch> StartNamesSearch(Platform& platform, const std::string& folder) {
+  if (folder.empty()) return nullptr;
+  return platform.FindNames(folder + "*.*", faAnyFile);
+}
+
 bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepared,
                  const std::atomic<bool>* stop) {
   prepared.folder = source.folder;
   prepared.generation = source.shown->Generation();
+  std::size_t nameBytes = 0;
+  if (source.search || source.names)
+    for (const TListItem& item : source.shown->Items()) nameBytes += item.Caption.size();
+  if (source.names) {
+    FolderListing names;
+    const bool read = names.Read(*source.names, source.shown->Count(), nameBytes, stop);
+    source.names.reset();
+    if (stop && stop->load()) return false;
+    if (read && names.TakeUnchanged(platform, source.shown->Items(), prepared.from, prepared.fresh)) {
+      source.search.reset();
+      return !(stop && stop->load());
+    }
+  }
   FolderListing listing;
   if (source.search) {
-    std::size_t nameBytes = 0;
-    for (const TListItem& item : source.shown->Items()) nameBytes += item.Caption.size();
     const bool read = listing.Read(*source.search, source.shown->Count(), nameBytes, stop);
     source.search.reset();
     if (!read) return false;

@@ -17,11 +17,16 @@
 namespace tandrel {
 
 // One list to read again: its folder, the search of that folder (none when it cannot be
-// read: the list becomes empty), and the list as it is shown.
+// read: the list becomes empty), and the list as it is shown. Where the list is known to be
+// as the disk has it but for the entries whose details change unheard (its folder's watch
+// heard nothing since it was read), `names` is a search of the folder for its names
+// (FindNames): while the folder still holds exactly the names shown, only those entries are
+// read again, and `search` is not read at all.
 struct RefillSource {
   std::string folder;
   std::unique_ptr<FileSearch> search;
   const ListItems* shown = nullptr;
+  std::unique_ptr<FileSearch> names = nullptr;
 };
 
 // A list read again and matched with the list shown, ready to take its place.
@@ -34,6 +39,8 @@ struct PreparedList {
 
 // Starts the search of `folder` as FillFileList does; none for an empty folder text.
 std::unique_ptr<FileSearch> StartListSearch(Platform& platform, const std::string& folder);
+// Starts the search of `folder` for its names alone (see RefillSource::names).
+std::unique_ptr<FileSearch> StartNamesSearch(Platform& platform, const std::string& folder);
 
 // Reads and sorts the folder of `source` and matches it with the shown list, whose names and
 // texts must not change meanwhile. False when `stop` was set before the end.

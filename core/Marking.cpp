@@ -102,8 +102,10 @@ class Walk {
   void Pair(std::uint32_t i, std::uint32_t j) {
     upper_.SetNamesake(i, static_cast<int>(j));
     lower_.SetNamesake(j, static_cast<int>(i));
-    const std::string_view upperTime = upper_[i].SubItem1;
-    const std::string_view lowerTime = lower_[j].SubItem1;
+    const ShortText::Spelled upperSpelled = upper_[i].SubItem1.Spell();
+    const ShortText::Spelled lowerSpelled = lower_[j].SubItem1.Spell();
+    const std::string_view upperTime = upperSpelled.View();
+    const std::string_view lowerTime = lowerSpelled.View();
     if (upperTime == kUnreadableTimeText || lowerTime == kUnreadableTimeText) {
       // Nothing is known of one of the two: no verdict, so that no command takes one as given.
       upper_.SetImageIndex(i, cmNone);

@@ -420,6 +420,20 @@ class TfrmMain : public QMainWindow {
   void StopBackgroundReading();
   // Puts both prepared lists in place, marks them and keeps the user's place in each.
   void ShowPrepared(std::array<PreparedList, 2>& prepared);
+  // What is known of how a list was last read: its folder, whether the watch heard that folder
+  // whole, the count of changes heard before the reading began, and the list's generation once
+  // it showed what was read. While the count and the generation stay, the list is as the disk
+  // has it (but for entries whose details change unheard) and F5 reads its names alone.
+  struct ListRead {
+    std::string folder;
+    bool heardWhole = false;
+    unsigned long heard = 0;
+    unsigned long generation = 0;
+  };
+  ListRead BeginListRead(const std::string& folder);
+  bool ListUnchanged(std::size_t list, const ListRead& now) const;
+  std::array<ListRead, 2> listReads_;    // of the lists shown
+  std::array<ListRead, 2> readingNow_;   // of the reading under way
   std::unique_ptr<BackgroundRefill> backgroundRefill_;
   bool readAgainAfter_ = false;     // a change came in while the reading ran
   qint64 lastReadingMs_ = 0;        // how long the last background reading took

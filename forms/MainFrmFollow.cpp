@@ -12,6 +12,7 @@
 #include "core/ListRefill.h"
 #include "forms/FC.h"
 #include "forms/MainFrm.h"
+#include "platform/MemoryUse.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/PaneWatch.h"
 
@@ -59,6 +60,21 @@ void Restore(TListView& list, const ListPlace& place) {
 
 }  // namespace
 
+TfrmMain::ListRead TfrmMain::BeginListRead(const std::string& folder) {
+  ListRead read;
+  read.folder = folder;
+  read.heardWhole = paneWatch_->HearsEverything(folder);
+  read.heard = paneWatch_->Heard();
+  return read;
+}
+
+bool TfrmMain::ListUnchanged(std::size_t list, const ListRead& now) const {
+  const ListRead& last = listReads_[list];
+  const ListItems& items = (list == 0 ? ListView1 : ListView2)->Items();
+  return last.heardWhole && now.heardWhole && last.folder == now.folder &&
+         last.heard == now.heard && last.generation == items.Generation();
+}
+
 void TfrmMain::ReadListsAgain() {
   StopBackgroundReading();
   const std::array<TListView*, 2> lists{ListView1, ListView2};
@@ -67,7 +83,8 @@ void TfrmMain::ReadListsAgain() {
     const BusyCursor busy;
     for (std::size_t i = 0; i < lists.size(); ++i) {
       const std::string folder = PanelFolder(static_cast<int>(i));
-      RefillSource source{folder, StartListSearch(platform_, folder), &lists[i]->Items()};
+      readingNow_[i] = BeginListRead(folder);
+      RefillSource source{folder, StartListSearch(platform_, folder), &lists[i]->Items(), nullptr};
       PrepareList(platform_, source, prepared[i]);
     }
   }
@@ -80,9 +97,16 @@ void TfrmMain::ShowPrepared(std::array<PreparedList, 2>& prepared) {
   for (std::size_t i = 0; i < lists.size(); ++i) places[i] = PlaceOf(*lists[i]);
   // Both lists change before the window paints again, each in one step, and are marked.
   std::array<Applied, 2> applied{};
-  for (std::size_t i = 0; i < lists.size(); ++i)
+  for (std::size_t i = 0; i < lists.size(); ++i) {
     applied[i] = ApplyPrepared(std::move(prepared[i]), lists[i]->Items());
+    if (applied[i] != Applied::Dropped) {
+      listReads_[i] = readingNow_[i];
+      listReads_[i].generation = lists[i]->Items().Generation();
+    }
+  }
   MarkListPair(ListView1->Items(), ListView2->Items());
+  // What the reading and the old entries took goes back to the system.
+  GiveBackFreeMemory();
   // A list changed in place kept its selection and scroll position.
   for (std::size_t i = 0; i < lists.size(); ++i)
     if (applied[i] == Applied::Replaced) Restore(*lists[i], places[i]);
@@ -108,7 +132,13 @@ void TfrmMain::StartBackgroundReading() {
   for (std::size_t i = 0; i < lists.size(); ++i) {
     // The search starts here, where the drive table is kept; the reading goes on elsewhere.
     const std::string folder = PanelFolder(static_cast<int>(i));
-    sources.push_back(RefillSource{folder, StartListSearch(platform_, folder), &lists[i]->Items()});
+    readingNow_[i] = BeginListRead(folder);
+    // A list that the watch says is as the disk has it is read for its names first, and whole
+    // only where they are not the names shown.
+    std::unique_ptr<FileSearch> names;
+    if (ListUnchanged(i, readingNow_[i])) names = StartNamesSearch(platform_, folder);
+    sources.push_back(RefillSource{folder, StartListSearch(platform_, folder), &lists[i]->Items(),
+                                   std::move(names)});
   }
   readingClock_.start();
   backgroundRefill_->Start(platform_, std::move(sources), [this] {

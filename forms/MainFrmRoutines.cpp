@@ -6,6 +6,7 @@
 #include "core/Marking.h"
 #include "widgets/BusyCursor.h"
 #include "forms/MainFrm.h"
+#include "platform/MemoryUse.h"
 #include "settings/Settings.h"
 #include "tree/FolderTree.h"
 
@@ -29,7 +30,15 @@ void TfrmMain::FillFileList(ListItems& Items, const std::string& Folder) {
   // The background work gives way to the fill from its start, not only once the list is new.
   CancelFolderSteps();
   const BusyCursor busy;
+  const std::size_t list = &Items == &ListView1->Items() ? 0 : 1;
+  const bool ours = &Items == &ListView1->Items() || &Items == &ListView2->Items();
+  const ListRead read = ours ? BeginListRead(Folder) : ListRead{};
   tandrel::FillFileList(platform_, Folder, Items);
+  GiveBackFreeMemory();  // what the reading and the old entries took
+  if (ours) {
+    listReads_[list] = read;
+    listReads_[list].generation = Items.Generation();
+  }
 }
 
 void TfrmMain::MarkListPair(ListItems& Upper, ListItems& Lower) {

@@ -56,6 +56,13 @@ struct SearchRec {
   bool DetailsUnknown = false;
   // The entry is a symbolic link; Attr, Size and Time describe what it leads to.
   bool Link = false;
+  // Of a search for names (FindNames): the folder itself says the entry is a plain file, and
+  // nothing more was read; Size and Time are 0 and mean nothing.
+  bool DetailsSkipped = false;
+  // The entry's details may change while a watch of its folder hears nothing: a folder (what
+  // it holds), a link (what it leads to), a file with further names in other folders, an
+  // entry whose details could not be read.
+  bool ChangesUnheard = false;
 };
 
 // An open file search; destroying it ends the search. A search may be read and ended on
@@ -180,6 +187,14 @@ class FolderWatch {
   // Whether a watched folder lies on a file system that is also changed elsewhere, unheard
   // (a network file system): such folders are to be looked at now and then.
   virtual bool HasFoldersToLookAt() const { return false; }
+  // Whether every change of the entries of `folder` (a drive path) is reported here: the folder
+  // is watched, and its file system is changed by this machine alone. Where this is so and
+  // nothing was reported, a list of the folder read since is still as the disk has it, but for
+  // the entries whose details change unheard (SearchRec::ChangesUnheard).
+  virtual bool HearsEverything(const std::string& folder) const {
+    (void)folder;
+    return false;
+  }
   // Reads the own details of those folders afresh from their server (a look costs one request
   // per folder, whatever the folder holds); true when any changed since the last look.
   virtual bool LookAtFolders() { return false; }
@@ -205,6 +220,15 @@ class Platform {
   // may the read-only attribute where it takes a request of its own for each file.
   virtual std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
                                                         std::uint32_t attr) {
+    return FindFirst(pattern, attr);
+  }
+
+  // The same search for a caller that already holds the details of the folder's plain files
+  // (a list whose folder's watch has heard nothing since it was read): an entry that the
+  // folder's own listing says is a plain file may come back with its name alone
+  // (DetailsSkipped), so that reading the folder again costs its names and not a request for
+  // every entry. Every other entry comes back as FindFirst gives it.
+  virtual std::unique_ptr<FileSearch> FindNames(const std::string& pattern, std::uint32_t attr) {
     return FindFirst(pattern, attr);
   }
 

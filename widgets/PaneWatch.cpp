@@ -35,12 +35,19 @@ void PaneWatch::Watch(const std::vector<std::string>& folders) {
 }
 
 void PaneWatch::Discard() {
-  watch_->TakeChanges();
+  if (watch_->TakeChanges()) ++heard_;
   timer_.stop();
+}
+
+unsigned long PaneWatch::Heard() {
+  // Changes taken here are read by the caller's list, but perhaps not by the other list.
+  ChangesWaiting();
+  return heard_;
 }
 
 void PaneWatch::ChangesWaiting() {
   if (!watch_->TakeChanges()) return;
+  ++heard_;
   RefillSoon();
 }
 
@@ -50,6 +57,7 @@ void PaneWatch::Look() {
   const auto* window = qobject_cast<const QWidget*>(parent());
   if (busy_() || (window && window->isMinimized())) return;
   const bool changed = watch_->LookAtFolders();
+  if (changed) ++heard_;
   if (changed || !sinceRefill_.isValid() || sinceRefill_.elapsed() >= kReadAnywayMs) RefillSoon();
 }
 

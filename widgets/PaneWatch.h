@@ -59,6 +59,14 @@ class PaneWatch : public QObject {
   void Discard();
   // Whether a refill waits to be done.
   bool Pending() const { return timer_.isActive(); }
+  // Takes the changes that have come in but not yet been taken, and tells how many times
+  // changes were heard, these counted: a list read after this call, of a folder that the
+  // watch hears whole, is as the disk has it for as long as the count stays (but for the
+  // entries whose details change unheard).
+  unsigned long Heard();
+  // Whether every change of the entries of `folder` reaches this watch (see
+  // FolderWatch::HearsEverything).
+  bool HearsEverything(const std::string& folder) const { return watch_->HearsEverything(folder); }
 
  private:
   void ChangesWaiting();
@@ -74,6 +82,7 @@ class PaneWatch : public QObject {
   QElapsedTimer sinceRefill_;
   QTimer lookTimer_;
   std::vector<std::string> folders_;
+  unsigned long heard_ = 0;
 };
 
 }  // namespace tandrel

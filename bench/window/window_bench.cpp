@@ -17,6 +17,9 @@
 //                                                its peak while F5 reads both lists again
 //   tandrel-window-bench f5-fill FOLDER          the same with both lists filled anew at once,
 //                                                as a pane's first fill does
+//   tandrel-window-bench pair UPPER LOWER [N]    the window over two folders of one parent,
+//                                                then N times F5: time, processor time and
+//                                                resident memory per entry after each
 //
 // Each prints its time and the process's peak memory. The window runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise, with a settings file of its own.
@@ -74,7 +77,7 @@ class NoMessageBox : public MessageBoxService {
 int Usage() {
   std::fprintf(stderr,
                "usage: tandrel-window-bench make FOLDER [entries] | fill FOLDER | window FOLDER [one|threads|ring] |"
-               " menu FOLDER [seconds] | f5 FOLDER | f5-fill FOLDER\n");
+               " menu FOLDER [seconds] | f5 FOLDER | f5-fill FOLDER | pair UPPER LOWER [presses]\n");
   return 2;
 }
 
@@ -330,6 +333,71 @@ int F5(int argc, char** argv, const std::string& folder, bool fillAnew) {
   return 0;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The window over a pair of folders with one parent (drive C:), until it is painted with them;
+// then `presses` times F5, each waited for. Prints the time and processor time of the fill
+// and of each F5, and the resident memory per entry after each.
+int Pair(int argc, char** argv, const std::string& upper, const std::string& lower, int presses) {
+  const Place up = PlaceOf(upper);
+  const Place low = PlaceOf(lower);
+  if (up.name.empty() || low.name.empty() || up.root != low.root) return Usage();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Running run;
+  char config[] = "/tmp/tandrel-window-bench-XXXXXX";
+  if (!::mkdtemp(config)) return 1;
+  run.config = config;
+  ::setenv("XDG_CONFIG_HOME", config, 1);
+  run.platform = std::make_unique<PosixPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', up.root, DRIVE_FIXED}});
+  {
+    const auto key = run.platform->OpenCurrentUserKey(kSettingsKey);
+    key->Set("Path1", RegValue{REG_SZ, "C:\\" + up.name + "\\"});
+    key->Set("Path2", RegValue{REG_SZ, "C:\\" + low.name + "\\"});
+    key->Close();
+  }
+  const double baseMb = StatusMegabytes("VmRSS");
+  QElapsedTimer clock;
+  clock.start();
+  double cpu = CpuSeconds();
+  run.windows = StartProgram(*run.platform, run.messages);
+  if (!run.windows) return 1;
+  TfrmMain& main = *run.windows->main;
+  main.show();
+  while (!main.windowHandle() || !main.windowHandle()->isExposed())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  main.repaint();
+  QCoreApplication::processEvents();
+  const std::size_t entries = main.ListView1->Items().Count() + main.ListView2->Items().Count();
+  const auto report = [&](const char* what) {
+    const double mb = StatusMegabytes("VmRSS");
+    std::printf("%s: %.1f ms, %.2f s of processor time; resident %.0f MB, %.1f bytes per entry "
+                "(%zu entries, %.0f MB before the window)\n",
+                what, static_cast<double>(clock.nsecsElapsed()) / 1e6, CpuSeconds() - cpu, mb,
+                (mb - baseMb) * 1024 * 1024 / static_cast<double>(std::max<std::size_t>(entries, 1)),
+                entries, baseMb);
+    std::fflush(stdout);
+  };
+  report("fill");
+  for (int i = 0; i < presses; ++i) {
+    SpinFor(300);  // the watch's first word, if any, is heard
+    clock.restart();
+    cpu = CpuSeconds();
+    emit main.RefreshLists->activated();
+    while (main.ReadingInBackground()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    main.repaint();
+    QCoreApplication::processEvents();
+    report("f5");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,5 +411,7 @@ int main(int argc, char** argv) {
   if (what == "menu") return Menu(argc, argv, folder, argc > 3 ? std::max(1, std::atoi(argv[3])) : 30);
   if (what == "f5") return F5(argc, argv, folder, false);
   if (what == "f5-fill") return F5(argc, argv, folder, true);
+  if (what == "pair" && argc > 3)
+    return Pair(argc, argv, folder, argv[3], argc > 4 ? std::max(0, std::atoi(argv[4])) : 0);
   return Usage();
 }

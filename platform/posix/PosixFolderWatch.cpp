@@ -73,12 +73,16 @@ class PosixFolderWatch : public FolderWatch {
     // Adding a watch to a folder already watched keeps its number, so no change falls between
     // the old watch and the new one; only watches of folders no longer named are removed.
     std::vector<int> watches;
+    std::vector<std::string> heard;
     for (const std::string& folder : folders) {
       const std::optional<std::string> host = platform_.HostPath(folder);
       if (!host) continue;
       const int wd = inotify_add_watch(fd_, host->c_str(), kWatchMask);
-      if (wd >= 0) watches.push_back(wd);
+      if (wd < 0) continue;
+      watches.push_back(wd);
+      if (!ChangedElsewhere(*host)) heard.push_back(folder);
     }
+    heard_ = std::move(heard);
     for (const int wd : watches_)
       if (std::find(watches.begin(), watches.end(), wd) == watches.end())
         inotify_rm_watch(fd_, wd);
@@ -97,6 +101,10 @@ class PosixFolderWatch : public FolderWatch {
   }
 
   bool HasFoldersToLookAt() const override { return !looked_.empty(); }
+
+  bool HearsEverything(const std::string& folder) const override {
+    return std::find(heard_.begin(), heard_.end(), folder) != heard_.end();
+  }
 
   bool LookAtFolders() override {
     bool changed = false;
@@ -145,6 +153,7 @@ class PosixFolderWatch : public FolderWatch {
   const PosixPlatform& platform_;
   int fd_;
   std::vector<int> watches_;
+  std::vector<std::string> heard_;  // drive paths of the watched folders that nobody else changes
   std::vector<Looked> looked_;
 };
 

@@ -136,6 +136,7 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<FileSearch> FindFirst(const std::string& pattern, std::uint32_t attr) override;
   std::unique_ptr<FileSearch> FindFolders(const std::string& pattern, std::uint32_t attr) override;
+  std::unique_ptr<FileSearch> FindNames(const std::string& pattern, std::uint32_t attr) override;
   std::unique_ptr<FileSearch> FindForComparison(const std::string& pattern,
                                                 std::uint32_t attr) override;
   bool ConcurrentSearches() const override { return true; }
@@ -239,7 +240,8 @@ class PosixPlatform : public Platform {
 
  private:
   std::unique_ptr<FileSearch> StartSearch(const std::string& pattern, std::uint32_t attr,
-                                          bool foldersOnly, bool forComparison = false);
+                                          bool foldersOnly, bool forComparison = false,
+                                          bool namesOnly = false);
   const DriveEntry* FindDrive(char letter) const;
   // The drive of a drive path when that drive is a volume of its own.
   const DriveEntry* VolumeDriveOf(const std::string& drivePath) const;

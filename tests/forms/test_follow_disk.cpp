@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "forms/About.h"
 #include "forms/FC.h"
@@ -87,6 +90,7 @@ class FollowDiskTest : public QObject {
   void changesByAnotherProgramAreShownWithTheirMarks();
   void refillKeepsTheSelectedEntryAndTheScrollPosition();
   void f5ReadsBothListsAgainAtOnce();
+  void f5ReadsNamesAloneWhereTheWatchHeardNothing();
   void noRefillWhileAMenuOrADialogIsOpen();
   void aCurrentFolderThatGoesAwayEmptiesItsList();
   void burstsAreReadOnceAndConstantChangeIsPaced();
@@ -225,6 +229,53 @@ void FollowDiskTest::f5ReadsBothListsAgainAtOnce() {
   QTRY_VERIFY(!w.ReadingInBackground());
   QVERIFY(!EntryNamed(w.ListView2->Items(), "alone.txt"));
   QCOMPARE(EntryNamed(w.ListView1->Items(), "alone.txt")->ImageIndex, int(cmNoNamesake));
+}
+
+void FollowDiskTest::f5ReadsNamesAloneWhereTheWatchHeardNothing() {
+  RealProgram program;
+  MakeFile(program.Up("a.txt"), "a\n", 1'000'000'000);
+  MakeFile(program.Up("b.txt"), "b\n", 1'000'000'000);
+  MakeFile(program.Low("a.txt"), "a\n", 1'000'000'000);
+  QCOMPARE(::mkdir(program.Up("sub").c_str(), 0755), 0);
+  QVERIFY(program.Start());
+  TfrmMain& w = program.Main();
+  QTRY_VERIFY(!w.Watcher()->Pending() && !w.ReadingInBackground());
+  // The entries whose details the layer reads, by host name.
+  std::mutex guard;
+  std::set<std::string> read;
+  SearchFaults faults;
+  faults.BeforeDetails = [&](const char* name) {
+    const std::string entry = name;
+    if (entry == "." || entry == "..") return;
+    const std::lock_guard<std::mutex> lock(guard);
+    read.insert(entry);
+  };
+  program.platform->SetSearchFaults(std::move(faults));
+  const auto f5 = [&] {
+    {
+      const std::lock_guard<std::mutex> lock(guard);
+      read.clear();
+    }
+    emit w.RefreshLists->activated();
+    while (w.ReadingInBackground()) QTest::qWait(5);
+    const std::lock_guard<std::mutex> lock(guard);
+    return read;
+  };
+  // Nothing heard since the lists were read: their folders' names are read, and the details of
+  // the folder entry alone, whose time tells of what it holds.
+  QCOMPARE(f5(), std::set<std::string>{"sub"});
+  QCOMPARE(EntryNamed(program.Upper(), "a.txt")->ImageIndex, int(cmSame));
+  QVERIFY(EntryNamed(program.Upper(), "sub"));
+  // A change heard, even one not yet taken from the watch when F5 comes, has both lists read
+  // whole.
+  MakeFile(program.Up("a.txt"), "newer\n", 1'100'000'000);
+  QCOMPARE(f5(), (std::set<std::string>{"a.txt", "b.txt", "sub"}));
+  QCOMPARE(EntryNamed(program.Upper(), "a.txt")->ImageIndex, int(cmNewer));
+  QCOMPARE(EntryNamed(program.Lower(), "a.txt")->ImageIndex, int(cmOlder));
+  // Once read whole, the lists are as the disk has them again.
+  QTRY_VERIFY(!w.Watcher()->Pending() && !w.ReadingInBackground());
+  QCOMPARE(f5(), std::set<std::string>{"sub"});
+  QVERIFY(program.messages.shown.empty());
 }
 
 void FollowDiskTest::noRefillWhileAMenuOrADialogIsOpen() {

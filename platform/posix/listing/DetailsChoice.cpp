@@ -22,8 +22,11 @@ DetailsPlan ChooseDetailsWay(SearchDetails asked, const FolderFacts& facts) {
       facts.waitsPerRead || facts.firstEntryMicroseconds >= kWaitingReadMicroseconds;
   const unsigned spare = std::min(facts.processors > 1 ? facts.processors - 1 : 0u,
                                   kMostLocalWorkers);
-  const DetailsPlan threads{DetailsWay::Threads, waits ? kWaitingWorkers : std::max(spare, 1u)};
-  const DetailsPlan ring{DetailsWay::Ring, waits ? kWaitingWorkers : std::max(spare, 1u)};
+  const unsigned workers = facts.waitsPerRead ? kFarWorkers
+                           : waits            ? kWaitingWorkers
+                                              : std::max(spare, 1u);
+  const DetailsPlan threads{DetailsWay::Threads, workers};
+  const DetailsPlan ring{DetailsWay::Ring, workers};
   switch (asked) {
     case SearchDetails::OneAtATime: return {DetailsWay::OneAtATime, 0};
     case SearchDetails::Threads: return threads;

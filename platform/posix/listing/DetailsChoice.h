@@ -36,8 +36,11 @@ struct DetailsPlan {
 
 // First entries whose median read takes this long wait for something other than the processor.
 inline constexpr double kWaitingReadMicroseconds = 50;
-// Reads in flight at once where each one waits.
+// Reads in flight at once where each one waits for the disk (a cold cache) ...
 inline constexpr unsigned kWaitingWorkers = 16;
+// ... and where each one waits for a server or another process (network, FUSE): there a read
+// costs a round trip, and only many in flight at once keep a far link busy.
+inline constexpr unsigned kFarWorkers = 64;
 
 // The way to read the rest of a folder. A way asked for by name (other than Auto) is kept,
 // except io_uring where it cannot be set up; only its number of workers follows the facts.

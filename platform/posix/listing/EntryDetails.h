@@ -18,6 +18,7 @@ enum class DetailsOutcome : std::uint8_t {
   Found,    // read, from the entry or (for a link that leads nowhere) from the link itself
   Gone,     // removed since its name was read
   Unknown,  // there, but its details cannot be read
+  Skipped,  // a plain file, as the folder says, whose details were not asked for
 };
 
 // One entry of a batch. Both reads of an entry can be made to fail on purpose (for tests).
@@ -32,6 +33,7 @@ struct EntrySlot {
   std::int64_t size = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
+  std::uint32_t links = 1;  // names of the file, in this folder and others
 };
 
 struct EntryBatch {

@@ -69,7 +69,7 @@ bool SurelyNotAFolder(unsigned char type) {
 class PosixFileSearch : public FileSearch {
  public:
   PosixFileSearch(DIR* dir, std::string folder, std::uint32_t attr, bool foldersOnly,
-                  bool forComparison, std::string pattern, SearchDetails mode,
+                  bool forComparison, bool namesOnly, std::string pattern, SearchDetails mode,
                   std::shared_ptr<const SearchFaults> faults)
       : dir_(dir),
         fd_(::dirfd(dir)),
@@ -77,6 +77,7 @@ class PosixFileSearch : public FileSearch {
         attr_(attr),
         foldersOnly_(foldersOnly),
         forComparison_(forComparison),
+        namesOnly_(namesOnly),
         pattern_(std::move(pattern)),
         mode_(mode),
         faults_(std::move(faults)),
@@ -170,6 +171,7 @@ class PosixFileSearch : public FileSearch {
     ready_ = 0;
     if (inFlight_) return TakeBatchInFlight();
     if (atEnd_) return false;
+    if (namesOnly_) return ReadNamesOnly();
     if (oneAtATime_) return ReadOneEntry();
     if (!started_) return ReadFirstEntries();
     if (!reader_) {
@@ -187,6 +189,22 @@ class PosixFileSearch : public FileSearch {
     ReadNames(current_, 1);
     started_ = true;
     ReadHere(current_);
+    return !current_.slots.empty();
+  }
+
+  // A batch of names, of which only the entries that the folder does not call plain files are
+  // looked at (here, one at a time: in a folder read for its names they are few).
+  bool ReadNamesOnly() {
+    ReadNames(current_, kBatch);
+    started_ = true;
+    for (EntrySlot& slot : current_.slots) {
+      if (slot.type == DT_REG) {
+        slot.outcome = DetailsOutcome::Skipped;
+        continue;
+      }
+      if (faults_ && faults_->BeforeDetails) faults_->BeforeDetails(current_.NameOf(slot));
+      ReadDetailsNow(fd_, current_.NameOf(slot), slot);
+    }
     return !current_.slots.empty();
   }
 
@@ -270,6 +288,7 @@ class PosixFileSearch : public FileSearch {
     std::int64_t size = 0;
     FileTime time = 0;
     const bool unknown = slot.outcome == DetailsOutcome::Unknown;
+    const bool skipped = slot.outcome == DetailsOutcome::Skipped;
     if (slot.outcome == DetailsOutcome::Found) {
       // A copy's temporary file is never shown, whatever its age: it may be live (another
       // copy writing it) or left behind (killed, or its stick pulled); only one surely left
@@ -298,6 +317,11 @@ class PosixFileSearch : public FileSearch {
     rec.Time = time;
     rec.DetailsUnknown = unknown;
     rec.Link = slot.type == DT_LNK;
+    rec.DetailsSkipped = skipped;
+    // A file with names in other folders may be written to through one of those, which the
+    // watch of this folder does not hear; so may what a link leads to, and what a folder holds.
+    rec.ChangesUnheard = unknown || rec.Link || (attr & faDirectory) != 0 ||
+                         (slot.outcome == DetailsOutcome::Found && slot.links > 1);
     return true;
   }
 
@@ -324,6 +348,7 @@ class PosixFileSearch : public FileSearch {
   std::uint32_t attr_;
   bool foldersOnly_;
   bool forComparison_;  // no "." and "..", no Windows attributes
+  bool namesOnly_;      // plain files' details are not read (FindNames)
   std::string pattern_;  // empty: every name
   SearchDetails mode_;
   std::shared_ptr<const SearchFaults> faults_;
@@ -379,6 +404,11 @@ std::unique_ptr<FileSearch> PosixPlatform::FindFirst(const std::string& pattern,
   return StartSearch(pattern, attr, false);
 }
 
+std::unique_ptr<FileSearch> PosixPlatform::FindNames(const std::string& pattern,
+                                                     std::uint32_t attr) {
+  return StartSearch(pattern, attr, false, false, true);
+}
+
 std::unique_ptr<FileSearch> PosixPlatform::FindFolders(const std::string& pattern,
                                                        std::uint32_t attr) {
   return StartSearch(pattern, attr, true);
@@ -391,7 +421,7 @@ std::unique_ptr<FileSearch> PosixPlatform::FindForComparison(const std::string& 
 
 std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& pattern,
                                                        std::uint32_t attr, bool foldersOnly,
-                                                       bool forComparison) {
+                                                       bool forComparison, bool namesOnly) {
   const std::size_t slash = pattern.find_last_of('\\');
   if (slash == std::string::npos) return nullptr;
   std::string last = pattern.substr(slash + 1);
@@ -409,7 +439,8 @@ std::unique_ptr<FileSearch> PosixPlatform::StartSearch(const std::string& patter
   std::string hostFolder = *folder;
   if (hostFolder.back() != '/') hostFolder += '/';
   return std::make_unique<PosixFileSearch>(dir, std::move(hostFolder), attr, foldersOnly,
-                                           forComparison, std::move(last), searchDetails_,
+                                           forComparison, namesOnly, std::move(last),
+                                           searchDetails_,
                                            searchFaults_);
 }
 
