@@ -100,7 +100,16 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
                      "file below them: '> path' to copy down, '< path' to copy up, '? path' for "
                      "a pair whose direction cannot be told. Exits 0 when nothing differs, 1 "
                      "when something does, 2 on trouble (a folder that cannot be read)."));
+  const QCommandLineOption run(
+      QStringLiteral("run"),
+      QStringLiteral("Bring UPPER and LOWER in step with no window, doing what the preview ticks "
+                     "by default: conflicts, and deletions from a side that looks wiped, are "
+                     "left alone. Files replaced or deleted go to the trash; every action goes "
+                     "to the run log; the memory of the pair is kept for the next run. Prints "
+                     "what was done as --plan does. Exits 0 when the two are in step "
+                     "afterwards, 1 when something was left, 2 on trouble. For scheduled jobs."));
   parser.addOption(plan);
+  parser.addOption(run);
   parser.addOption(exclude);
   parser.addOption(excludeGit);
   for (const char* name : kQtValueOptions) {
@@ -161,6 +170,15 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   line.plan = parser.isSet(plan);
   if (line.plan && folders.size() != 2) {
     line.exitCode = Fail("--plan needs two folders, the upper and the lower one");
+    return line;
+  }
+  line.run = parser.isSet(run);
+  if (line.run && line.plan) {
+    line.exitCode = Fail("give either --plan or --run, not both");
+    return line;
+  }
+  if (line.run && folders.size() != 2) {
+    line.exitCode = Fail("--run needs two folders, the upper and the lower one");
     return line;
   }
   std::string* const given[] = {&line.folders.upper, &line.folders.lower};

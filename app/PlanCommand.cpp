@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/ExcludeFilter.h"
+#include "core/MemoryPlan.h"
 #include "core/PairPlan.h"
 #include "settings/Settings.h"
 
@@ -28,7 +29,7 @@ const char* UnseenWords(StepCollector::Unseen why) {
 
 }  // namespace
 
-int PrintPlan(Platform& platform, const CommandLine& line) {
+PlanRequest CommandLineRequest(Platform& platform, const CommandLine& line) {
   PlanRequest request;
   request.UpperFolder = line.folders.upper;
   request.LowerFolder = line.folders.lower;
@@ -37,13 +38,24 @@ int PrintPlan(Platform& platform, const CommandLine& line) {
   request.Exclude = std::make_shared<ExcludeFilter>(
       platform, AddedTo(LoadExcludeSettings(platform), line.exclude), request.UpperFolder,
       request.LowerFolder);
-  const PairPlan plan = WorkOutPlan(platform, request);
-  for (const PlanItem& item : plan.Items) {
-    const std::string text = platform.DisplayText(PlanLine(item));
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-  }
-  std::fflush(stdout);
+  return request;
+}
+
+void PrintPlanLine(Platform& platform, const PlanItem& item) {
+  const std::string text = platform.DisplayText(PlanLine(item));
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void SayMemoryAside(Platform& platform, const PairPlan& plan) {
+  if (plan.Memory != PlanMemory::SetAside) return;
+  std::string text = "the memory of this pair could not be read";
+  if (!plan.MemoryAside.empty()) text.append(" and was set aside as ").append(plan.MemoryAside);
+  text.append("; the plan follows the marks alone and deletes nothing");
+  std::fprintf(stderr, "Tandrel: %s\n", platform.DisplayText(text).c_str());
+}
+
+bool PrintNotices(Platform& platform, const PairPlan& plan) {
   bool trouble = false;
   for (const PlanNotice& notice : plan.Notices) {
     const bool unread = notice.Why == StepCollector::Unseen::Unreadable ||
@@ -52,7 +64,22 @@ int PrintPlan(Platform& platform, const CommandLine& line) {
     std::fprintf(stderr, "Tandrel: %s %s\n", platform.DisplayText(notice.Path).c_str(),
                  UnseenWords(notice.Why));
   }
-  if (trouble) return 2;
+  return trouble;
+}
+
+int PrintPlan(Platform& platform, const CommandLine& line) {
+  // The memory is read (a bad one set aside) but never written here.
+  MemoryLookup lookup;
+  const PairPlan plan = WorkOutPlanWithMemory(platform, CommandLineRequest(platform, line), lookup);
+  for (const PlanItem& item : plan.Items) PrintPlanLine(platform, item);
+  std::fflush(stdout);
+  SayMemoryAside(platform, plan);
+  for (const bool upper : {true, false})
+    if (upper ? plan.UpperLooksWiped : plan.LowerLooksWiped)
+      std::fprintf(stderr, "Tandrel: the %s folder looks wiped (empty, or most of its files gone "
+                           "since the last run): its deletions are left to you\n",
+                   upper ? "upper" : "lower");
+  if (PrintNotices(platform, plan)) return 2;
   return plan.Items.empty() ? 0 : 1;
 }
 

@@ -7,14 +7,22 @@
 #include <thread>
 
 #include "core/FolderStepWork.h"
+#include "core/PairMemory.h"
 
 namespace tandrel {
 
 std::string PlanLine(const PlanItem& item) {
-  const char* arrow = item.Direction == PlanDirection::UpperToLower   ? "> "
-                      : item.Direction == PlanDirection::LowerToUpper ? "< "
+  const bool deletion = item.Action == PlanAction::Delete && item.Direction != PlanDirection::Conflict;
+  const char* arrow = item.Direction == PlanDirection::UpperToLower   ? (deletion ? ">- " : "> ")
+                      : item.Direction == PlanDirection::LowerToUpper ? (deletion ? "<- " : "< ")
                                                                       : "? ";
-  return arrow + item.Path();
+  // A deletion names the file on the side it goes from.
+  const std::string& path = !deletion                                         ? item.Path()
+                            : item.Direction == PlanDirection::UpperToLower ? item.LowerPath
+                                                                            : item.UpperPath;
+  std::string line = arrow;
+  line += path;
+  return line;
 }
 
 namespace {
@@ -23,7 +31,9 @@ constexpr FileTime kHour = 3600 * kFileTimeTicksPerSecond;
 // Items are handed to the caller in batches of about this many.
 constexpr std::size_t kBatch = 256;
 
-PlanSide SideOf(const CollectedEntry& entry) { return PlanSide{true, entry.Size, entry.Time}; }
+PlanSide SideOf(const CollectedEntry& entry) {
+  return PlanSide{true, entry.Size, entry.Time, entry.Id};
+}
 
 // A folder on one side only, whose contents go across with it: read after the comparison,
 // the only time anything reads it.
@@ -105,6 +115,20 @@ class PlanCollector : public StepCollector {
     notices_.push_back(PlanNotice{why, path});
   }
 
+  bool WantsInStep() const override { return request_.CollectInStep; }
+  void InStep(const std::string& upperFolder, const std::string& lowerFolder,
+              std::string_view upperName, std::string_view, const CollectedEntry& upper,
+              const CollectedEntry& lower) override {
+    std::string path = Relative(upperFolder, false).append(upperName);
+    (void)lowerFolder;
+    if (upper.Folder) path += '\\';
+    const std::lock_guard<std::mutex> lock(mutex_);
+    inStep_.Add(path, upper.Folder, RememberedSide{upper.Size, upper.Time, upper.Id},
+                RememberedSide{lower.Size, lower.Time, lower.Id});
+  }
+
+  PairMemory TakeInStep() { return std::move(inStep_); }
+
   void Add(PlanItem item) {
     const std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(item));
@@ -146,6 +170,7 @@ class PlanCollector : public StepCollector {
   std::size_t handed_ = 0;
   std::vector<PlanNotice> notices_;
   std::vector<LoneFolder> lone_;
+  PairMemory inStep_;
 };
 
 // Adds what a folder on one side only holds, all the way down (links to folders are not
@@ -192,7 +217,7 @@ void AddLoneFolder(Platform& platform, const PlanRequest& request, const LoneFol
           here.lowerSide ? PlanDirection::LowerToUpper : PlanDirection::UpperToLower;
       item.Reason = here.lowerSide ? PlanReason::OnlyLower : PlanReason::OnlyUpper;
       (here.lowerSide ? item.Lower : item.Upper) =
-          PlanSide{true, isFolder ? 0 : rec.Size, rec.Time};
+          PlanSide{true, isFolder ? 0 : rec.Size, rec.Time, rec.FileId};
       if (isFolder) {
         item.UpperPath += '\\';
         item.LowerPath += '\\';
@@ -274,6 +299,10 @@ PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
   plan.Cancelled = stop && stop->load();
   plan.Items = collector.TakeItems();
   plan.Notices = collector.TakeNotices();
+  if (request.CollectInStep) {
+    plan.InStep = std::make_shared<PairMemory>(collector.TakeInStep());
+    plan.InStep->Seal();
+  }
   std::sort(plan.Items.begin(), plan.Items.end(), [](const PlanItem& a, const PlanItem& b) {
     return a.UpperPath != b.UpperPath ? a.UpperPath < b.UpperPath : a.LowerPath < b.LowerPath;
   });

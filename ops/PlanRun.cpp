@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/PlanRun.h"
 
+#include "ops/PlanDeletion.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -117,12 +119,16 @@ class PlanRunner {
     Log(platform_,
         {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
     // The folders first, in order (each before what it holds), then the files.
-    std::vector<std::size_t> files;
+    std::vector<std::size_t> files, deletions;
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       if (!Chosen(chosen_, i)) continue;
       const PlanItem& item = plan_.Items[i];
       if (item.Direction == PlanDirection::Conflict) {
         Skip(item, SkipCause::Conflict);
+        continue;
+      }
+      if (item.Action == PlanAction::Delete) {
+        deletions.push_back(i);
         continue;
       }
       if (InFolderNotMade(item)) {
@@ -138,6 +144,7 @@ class PlanRunner {
     CopyFiles(files);
     InPlanOrder(report_.Actions, actionsAt_);
     InPlanOrder(report_.Skipped, skippedAt_);
+    Delete(deletions);
     Log(platform_, {"end", std::to_string(report_.ToLower) + " to the lower folder",
                     std::to_string(report_.ToUpper) + " to the upper folder",
                     std::to_string(report_.FoldersMade) + " folders made",
@@ -150,7 +157,9 @@ class PlanRunner {
   void CountWork() {
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       const PlanItem& item = plan_.Items[i];
-      if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict) continue;
+      if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict ||
+          item.Action == PlanAction::Delete)
+        continue;
       ++progress_.FilesTotal;
       progress_.BytesTotal += static_cast<std::uint64_t>(SourceSide(item).Size);
     }
@@ -231,6 +240,23 @@ class PlanRunner {
     for (std::thread& thread : pool) thread.join();
     // Cancelled only where something chosen was left undone.
     if (brokenOff || (stopped_ && next.load() < files.size())) report_.Cancelled = true;
+  }
+
+  // The deletions after every copy, last item first (a folder after what it held); none once
+  // the run is asked to stop.
+  void Delete(const std::vector<std::size_t>& deletions) {
+    const RunLogLine log = [this](std::initializer_list<std::string_view> fields) {
+      Log(platform_, fields);
+    };
+    for (auto it = deletions.rbegin(); it != deletions.rend(); ++it) {
+      const PlanItem& item = plan_.Items[*it];
+      if (stopped_.load()) {
+        report_.Skipped.push_back({item.Path(), SkipCause::NotStarted});
+        report_.Cancelled = true;
+        continue;
+      }
+      CarryOutDeletion(platform_, plan_, item, report_, log);
+    }
   }
 
   bool InFolderNotMade(const PlanItem& item) const {
@@ -442,6 +468,13 @@ UndoReport UndoRun(Platform& platform, const RunReport& run) {
         leaveAlone(action.Target);
         break;
       }
+      case RunAction::Kind::Trashed:
+      case RunAction::Kind::RemovedFolder:
+        UndoDeletion(platform, action, report,
+                     [&platform](std::initializer_list<std::string_view> fields) {
+                       Log(platform, fields);
+                     });
+        break;
     }
   }
   Log(platform, {"end", std::to_string(report.Restored) + " restored",

@@ -56,6 +56,9 @@ struct SearchRec {
   bool DetailsUnknown = false;
   // The entry is a symbolic link; Attr, Size and Time describe what it leads to.
   bool Link = false;
+  // The file system's number of the file (its inode; of what a link leads to); 0 where none
+  // is known. Whether it stays the file's own across mounts, KeepsFileIds tells.
+  std::uint64_t FileId = 0;
 };
 
 // An open file search; destroying it ends the search. A search may be read and ended on
@@ -387,6 +390,45 @@ class Platform {
   }
   // Where that log is (a host path); empty where there is none.
   virtual std::string LogLocation() { return {}; }
+
+  // --- the memory of a pair ------------------------------------------------------------------
+  // Where the folder at `folder` (a drive path) lies, the same wherever and under whichever
+  // letter its volume is mounted: the identity of the volume that holds it, a line feed, and
+  // the folder's path within that volume. Empty where it cannot be told.
+  virtual std::string PlaceOfFolder(const std::string& folder) {
+    (void)folder;
+    return {};
+  }
+  // Whether the file system holding `folder` keeps a file's FileId for as long as the file
+  // lives, across renames and mounts (not FAT, exFAT, and most FUSE and network file systems).
+  virtual bool KeepsFileIds(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
+  // The files that keep the memory of pairs, in a folder of the program's own outside every
+  // pair, each by a plain name. Reads one whole; CannotOpen also where there is none.
+  virtual ReadResult ReadPairMemoryFile(const std::string& name, std::string& bytes) {
+    (void)name;
+    (void)bytes;
+    return ReadResult::CannotOpen;
+  }
+  // Replaces (or makes) one whole and atomically: a new file, on the disk, renamed over it.
+  virtual bool WritePairMemoryFile(const std::string& name, const std::string& bytes) {
+    (void)name;
+    (void)bytes;
+    return false;
+  }
+  // Renames one to "<name>.bad-<date>-<time>" beside itself; the new name, empty when it could
+  // not be renamed.
+  virtual std::string SetPairMemoryFileAside(const std::string& name) {
+    (void)name;
+    return {};
+  }
+  // Removes one; true when none is there afterwards.
+  virtual bool RemovePairMemoryFile(const std::string& name) {
+    (void)name;
+    return true;
+  }
 
   // --- watching folders ----------------------------------------------------------------------
   // A new watch, watching nothing yet. Never null.

@@ -185,6 +185,15 @@ class PosixPlatform : public Platform {
   // path), mode 0600 in folders of mode 0700; past 4 MiB its newer half is kept.
   bool AppendToLog(const std::string& lines) override;
   std::string LogLocation() override;
+  // The volume's identity as its drive letter keeps it (see VolumeIdentity.h), and the path
+  // below the volume's mount.
+  std::string PlaceOfFolder(const std::string& folder) override;
+  bool KeepsFileIds(const std::string& folder) override;
+  // In "pairs" beside the log, mode 0700; the files mode 0600.
+  ReadResult ReadPairMemoryFile(const std::string& name, std::string& bytes) override;
+  bool WritePairMemoryFile(const std::string& name, const std::string& bytes) override;
+  std::string SetPairMemoryFileAside(const std::string& name) override;
+  bool RemovePairMemoryFile(const std::string& name) override;
 
   unsigned GetVersionPlatformId() override;
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,

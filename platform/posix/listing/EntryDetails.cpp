@@ -17,7 +17,8 @@ int StatxAt(int dirFd, const char* name, int flags, int fail, struct statx& sx) 
 
 }  // namespace
 
-unsigned DetailsMask() { return STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME; }
+unsigned DetailsMask() { return STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO;
+}
 
 void SettleDetails(EntrySlot& slot, int error, const struct statx& sx) {
   if (error == 0) {
@@ -27,6 +28,7 @@ void SettleDetails(EntrySlot& slot, int error, const struct statx& sx) {
     slot.size = static_cast<std::int64_t>(sx.stx_size);
     slot.seconds = sx.stx_mtime.tv_sec;
     slot.nanoseconds = sx.stx_mtime.tv_nsec;
+    slot.inode = sx.stx_ino;
   } else {
     slot.outcome = error == ENOENT ? DetailsOutcome::Gone : DetailsOutcome::Unknown;
   }

@@ -32,6 +32,7 @@ struct EntrySlot {
   std::int64_t size = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
+  std::uint64_t inode = 0;
 };
 
 struct EntryBatch {

@@ -295,6 +295,7 @@ class PosixFileSearch : public FileSearch {
     rec.Time = time;
     rec.DetailsUnknown = unknown;
     rec.Link = slot.type == DT_LNK;
+    rec.FileId = slot.outcome == DetailsOutcome::Found ? slot.inode : 0;
     return true;
   }
 
@@ -365,6 +366,7 @@ bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) 
       details.Attr |= faReadOnly;
   }
   details.Time = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  details.FileId = sx.stx_ino;
   if (!(details.Attr & faDirectory)) details.Attr |= faArchive;
   const std::size_t slash = host->find_last_of('/', host->size() - 2);
   if (host->compare(slash + 1, 1, ".") == 0) details.Attr |= faHidden;
