@@ -69,6 +69,7 @@ int RunPairCommand(Platform& platform, const CommandLine& line) {
   count.append(std::to_string(report.ToLower)).append(" copied down, ");
   count.append(std::to_string(report.ToUpper)).append(" copied up, ");
   count.append(std::to_string(report.FoldersMade)).append(" folders made, ");
+  count.append(std::to_string(report.Moved)).append(" moved, ");
   count.append(std::to_string(report.Deleted)).append(" deleted, ");
   count.append(std::to_string(report.Skipped.size())).append(" skipped, ");
   count.append(std::to_string(run.Conflicts)).append(" conflicts and ");

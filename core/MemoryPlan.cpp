@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/MemoryPlan.h"
 
+#include "core/MemoryMoves.h"
+
 #include <set>
 
 namespace tandrel {
@@ -61,6 +63,7 @@ class Judge {
       }
       if (allGo) MakeDeletion(folder);
     }
+    FindMoves(plan_, memory_, how_.UpperIds, how_.LowerIds);
     Guard();
   }
 
@@ -93,7 +96,6 @@ class Judge {
     const Change lower = ChangeOf(item.Lower, entry, true, item.Folder, how_.LowerIds,
                                   how_.LowerStep);
     if (upper == Change::Gone || lower == Change::Gone) {
-      if (!item.Folder) ++(upper == Change::Gone ? goneFromUpper_ : goneFromLower_);
       const Change there = upper == Change::Gone ? lower : upper;
       if (item.Folder) {
         folderGone_.insert(static_cast<std::size_t>(&item - plan_.Items.data()));
@@ -133,9 +135,20 @@ class Judge {
   }
 
   void Guard() {
+    // The files gone from each side (moved ones are not gone).
+    std::size_t goneFromUpper = 0, goneFromLower = 0;
+    for (const PlanItem& item : plan_.Items) {
+      if (item.Folder) continue;
+      if (item.Reason == PlanReason::GoneFromUpper ||
+          item.Reason == PlanReason::GoneFromUpperChangedInLower)
+        ++goneFromUpper;
+      if (item.Reason == PlanReason::GoneFromLower ||
+          item.Reason == PlanReason::GoneFromLowerChangedInUpper)
+        ++goneFromLower;
+    }
     const std::size_t remembered = RememberedFiles();
-    plan_.UpperLooksWiped = how_.UpperEmpty || goneFromUpper_ * 2 > remembered;
-    plan_.LowerLooksWiped = how_.LowerEmpty || goneFromLower_ * 2 > remembered;
+    plan_.UpperLooksWiped = how_.UpperEmpty || goneFromUpper * 2 > remembered;
+    plan_.LowerLooksWiped = how_.LowerEmpty || goneFromLower * 2 > remembered;
     for (PlanItem& item : plan_.Items) {
       if (item.Action != PlanAction::Delete) continue;
       // `>-`: gone from the upper folder, so the upper folder is the one that may be wiped.
@@ -147,8 +160,6 @@ class Judge {
   PairPlan& plan_;
   const PairMemory& memory_;
   const MemoryJudging& how_;
-  std::size_t goneFromUpper_ = 0;
-  std::size_t goneFromLower_ = 0;
   std::set<std::size_t> folderGone_;
 };
 

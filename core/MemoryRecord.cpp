@@ -63,10 +63,22 @@ PairMemory MemoryAfterRun(Platform& platform, const PairPlan& plan, const PairMe
 
   const FileTime step = std::max(platform.WriteTimeStep(plan.UpperFolder),
                                  platform.WriteTimeStep(plan.LowerFolder));
+  std::vector<std::pair<std::string, std::string>> looks;  // upper, lower path below the pair
   for (const PlanItem& item : plan.Items) {
-    const Now upper = Look(platform, plan.UpperFolder + item.UpperPath);
-    const Now lower = Look(platform, plan.LowerFolder + item.LowerPath);
-    const std::string& path = item.UpperPath;
+    looks.emplace_back(item.UpperPath, item.LowerPath);
+    // What a folder moved whole held, under its new name.
+    if (item.Action == PlanAction::Move && item.Folder)
+      for (auto it = before.LowerBound(item.From);
+           it != before.Entries().end() && Under(before.PathOf(*it), item.From); ++it) {
+        const std::string rest(before.PathOf(*it).substr(item.From.size()));
+        if (rest.empty()) continue;
+        looks.emplace_back(item.UpperPath + rest, item.LowerPath + rest);
+      }
+  }
+  for (const auto& [upperPath, lowerPath] : looks) {
+    const Now upper = Look(platform, plan.UpperFolder + upperPath);
+    const Now lower = Look(platform, plan.LowerFolder + lowerPath);
+    const std::string& path = upperPath;
     if (upper.Exists && lower.Exists && upper.Folder == lower.Folder &&
         (upper.Folder || (upper.Side.Size == lower.Side.Size &&
                           WouldMarkSame(upper.Side.Time, lower.Side.Time, localOffset, step)))) {
@@ -74,7 +86,7 @@ PairMemory MemoryAfterRun(Platform& platform, const PairPlan& plan, const PairMe
     } else if (upper.Exists || lower.Exists) {
       // Left apart by the run: as the memory before had it, so the next plan judges it alike.
       const PairMemory::Entry* was = before.Find(path);
-      if (!was && item.LowerPath != path) was = before.Find(item.LowerPath);
+      if (!was && lowerPath != path) was = before.Find(lowerPath);
       if (was) after.Add(path, was->Folder, was->Upper, was->Lower);
     }
   }

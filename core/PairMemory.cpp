@@ -68,6 +68,7 @@ class Reader {
     return true;
   }
   bool AtEnd() const { return at_ == bytes_.size(); }
+  std::size_t At() const { return at_; }
 
  private:
   std::string_view bytes_;
@@ -230,16 +231,14 @@ bool DecodeMemory(std::string_view bytes, PairMemory& memory) {
   Reader head(bytes.substr(kFirstLine.size()));
   std::uint64_t size = 0;
   if (!head.Number(size) || size > kMaxPayload) return false;
-  std::size_t used = kFirstLine.size();
-  while (static_cast<std::uint8_t>(bytes[used]) & 0x80) ++used;
-  ++used;
+  const std::string_view packed = bytes.substr(kFirstLine.size() + head.At());
   std::string payload(static_cast<std::size_t>(size), '\0');
   uLongf unpacked = static_cast<uLongf>(size);
-  const std::string_view packed = bytes.substr(used);
-  if (uncompress(reinterpret_cast<Bytef*>(payload.data()), &unpacked,
-                 reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK ||
-      unpacked != size || !ReadPayload(payload, memory)) {
+  uLong taken = static_cast<uLong>(packed.size());
+  // The whole rest is the one compressed stream: nothing may follow it.
+  if (uncompress2(reinterpret_cast<Bytef*>(payload.data()), &unpacked,
+                  reinterpret_cast<const Bytef*>(packed.data()), &taken) != Z_OK ||
+      unpacked != size || taken != packed.size() || !ReadPayload(payload, memory)) {
     memory = PairMemory();
     return false;
   }

@@ -12,17 +12,22 @@
 namespace tandrel {
 
 std::string PlanLine(const PlanItem& item) {
-  const bool deletion = item.Action == PlanAction::Delete && item.Direction != PlanDirection::Conflict;
-  const char* arrow = item.Direction == PlanDirection::UpperToLower   ? (deletion ? ">- " : "> ")
-                      : item.Direction == PlanDirection::LowerToUpper ? (deletion ? "<- " : "< ")
-                                                                      : "? ";
-  // A deletion names the file on the side it goes from.
-  const std::string& path = !deletion                                         ? item.Path()
-                            : item.Direction == PlanDirection::UpperToLower ? item.LowerPath
-                                                                            : item.UpperPath;
-  std::string line = arrow;
-  line += path;
-  return line;
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  if (item.Direction == PlanDirection::Conflict) {
+    std::string line = "? ";
+    return line.append(item.Path());
+  }
+  if (item.Action == PlanAction::Move) {
+    std::string line = down ? ">> " : "<< ";
+    return line.append(item.From).append(" -> ").append(down ? item.LowerPath : item.UpperPath);
+  }
+  if (item.Action == PlanAction::Delete) {
+    // A deletion names the file on the side it goes from.
+    std::string line = down ? ">- " : "<- ";
+    return line.append(down ? item.LowerPath : item.UpperPath);
+  }
+  std::string line = down ? "> " : "< ";
+  return line.append(item.Path());
 }
 
 namespace {

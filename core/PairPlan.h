@@ -43,12 +43,15 @@ enum class PlanReason : std::uint8_t {
   GoneFromLower,
   GoneFromUpperChangedInLower,  // conflict: nothing changed since is deleted
   GoneFromLowerChangedInUpper,
+  MovedInUpper,       // moved in the upper folder since, the lower file unchanged at the old path
+  MovedInLower,
 };
 
 // What an item does on the side it goes to.
 enum class PlanAction : std::uint8_t {
   Copy,    // `>` / `<`: the file copied over, the folder made
   Delete,  // `>-` / `<-`: the file to the trash, the folder removed once empty
+  Move,    // `>>` / `<<`: the file or folder at From renamed to the item's path, on its volume
 };
 
 struct PlanSide {
@@ -75,6 +78,8 @@ struct PlanItem {
   PlanAction Action = PlanAction::Copy;
   // A deletion from a side that looks wiped (see MemoryPlan.h): never carried out unasked.
   bool Guarded = false;
+  // A move: the path it is moved from, on the side it goes to (as the paths above).
+  std::string From;
   // The path on the side the item is copied from (the upper one for a conflict).
   const std::string& Path() const {
     return Direction == PlanDirection::LowerToUpper ? LowerPath : UpperPath;
@@ -129,7 +134,8 @@ struct PlanRequest {
   bool CollectInStep = false;
 };
 
-// The line `--plan` prints for an item: `> path`, `< path`, `? path`, `>- path` or `<- path`.
+// The line `--plan` prints for an item: `> path`, `< path`, `? path`, `>- path`, `<- path`,
+// `>> from -> path` or `<< from -> path`.
 std::string PlanLine(const PlanItem& item);
 
 // Works out the plan of a pair. `found` (when set) is told of items as they are found (on a

@@ -2,6 +2,7 @@
 #include "ops/PlanRun.h"
 
 #include "ops/PlanDeletion.h"
+#include "ops/PlanMove.h"
 
 #include <algorithm>
 #include <atomic>
@@ -119,7 +120,7 @@ class PlanRunner {
     Log(platform_,
         {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
     // The folders first, in order (each before what it holds), then the files.
-    std::vector<std::size_t> files, deletions;
+    std::vector<std::size_t> files, moves, deletions;
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       if (!Chosen(chosen_, i)) continue;
       const PlanItem& item = plan_.Items[i];
@@ -127,8 +128,8 @@ class PlanRunner {
         Skip(item, SkipCause::Conflict);
         continue;
       }
-      if (item.Action == PlanAction::Delete) {
-        deletions.push_back(i);
+      if (item.Action != PlanAction::Copy) {
+        (item.Action == PlanAction::Move ? moves : deletions).push_back(i);
         continue;
       }
       if (InFolderNotMade(item)) {
@@ -144,6 +145,7 @@ class PlanRunner {
     CopyFiles(files);
     InPlanOrder(report_.Actions, actionsAt_);
     InPlanOrder(report_.Skipped, skippedAt_);
+    Move(moves);
     Delete(deletions);
     Log(platform_, {"end", std::to_string(report_.ToLower) + " to the lower folder",
                     std::to_string(report_.ToUpper) + " to the upper folder",
@@ -158,7 +160,7 @@ class PlanRunner {
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       const PlanItem& item = plan_.Items[i];
       if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict ||
-          item.Action == PlanAction::Delete)
+          item.Action != PlanAction::Copy)
         continue;
       ++progress_.FilesTotal;
       progress_.BytesTotal += static_cast<std::uint64_t>(SourceSide(item).Size);
@@ -240,6 +242,22 @@ class PlanRunner {
     for (std::thread& thread : pool) thread.join();
     // Cancelled only where something chosen was left undone.
     if (brokenOff || (stopped_ && next.load() < files.size())) report_.Cancelled = true;
+  }
+
+  // The moves after every copy, in order (none once the run is asked to stop).
+  void Move(const std::vector<std::size_t>& moves) {
+    const RunLogLine log = [this](std::initializer_list<std::string_view> fields) {
+      Log(platform_, fields);
+    };
+    for (const std::size_t at : moves) {
+      const PlanItem& item = plan_.Items[at];
+      if (stopped_.load()) {
+        report_.Skipped.push_back({item.Path(), SkipCause::NotStarted});
+        report_.Cancelled = true;
+        continue;
+      }
+      CarryOutMove(platform_, plan_, item, report_, log);
+    }
   }
 
   // The deletions after every copy, last item first (a folder after what it held); none once
@@ -474,6 +492,12 @@ UndoReport UndoRun(Platform& platform, const RunReport& run) {
                      [&platform](std::initializer_list<std::string_view> fields) {
                        Log(platform, fields);
                      });
+        break;
+      case RunAction::Kind::Moved:
+        UndoMove(platform, action, report,
+                 [&platform](std::initializer_list<std::string_view> fields) {
+                   Log(platform, fields);
+                 });
         break;
     }
   }

@@ -37,12 +37,21 @@ struct SkippedItem {
 
 // What a run did, enough to undo it: each file as the run left it.
 struct RunAction {
-  // Trashed and RemovedFolder: the deletions of a plan judged by the pair's memory.
-  enum class Kind : std::uint8_t { MadeFolder, CopiedNew, Replaced, Trashed, RemovedFolder };
+  // Trashed, RemovedFolder and Moved: the deletions and moves of a plan judged by the pair's
+  // memory.
+  enum class Kind : std::uint8_t {
+    MadeFolder,
+    CopiedNew,
+    Replaced,
+    Trashed,
+    RemovedFolder,
+    Moved,
+  };
   Kind What = Kind::CopiedNew;
   std::string Target;      // drive path
   PlanSide Left;           // the target as the run left it
   std::string TrashPlace;  // Replaced with the trash option, Trashed: where the old file went
+  std::string From;        // Moved: the drive path it was moved from
 };
 
 struct RunReport {
@@ -50,6 +59,7 @@ struct RunReport {
   std::uint32_t ToUpper = 0;
   std::uint32_t FoldersMade = 0;
   std::uint32_t Deleted = 0;  // files to the trash and folders removed, by deletion items
+  std::uint32_t Moved = 0;    // files and folders moved, by move items
   std::vector<SkippedItem> Skipped;
   std::vector<RunAction> Actions;  // in the order done
   bool Cancelled = false;
@@ -70,12 +80,14 @@ struct RunOptions {
 
 // Carries out the items of `plan` that `chosen` keeps (all when empty; a conflict only with
 // its direction set by the caller), in order: folders made first, then the files copied, then
-// the deletions (see PlanDeletion.h), each folder after what it held.
+// the moves (see PlanMove.h), then the deletions (see PlanDeletion.h), each folder after what
+// it held.
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
                   const RunOptions& options);
 
 struct UndoReport {
-  std::uint32_t Restored = 0;  // replaced and deleted files back from the trash, folders made
+  // Replaced and deleted files back from the trash, removed folders made, moves moved back.
+  std::uint32_t Restored = 0;
   std::uint32_t Removed = 0;   // new files moved to the trash, new empty folders removed
   std::vector<std::string> LeftAlone;  // drive paths changed since the run, not touched
 };

@@ -377,6 +377,13 @@ class Platform {
     (void)path;
     return false;
   }
+  // Renames a file or folder (drive paths) within its volume, never by a copy; false when it
+  // cannot, or when something is at `to`.
+  virtual bool RenameEntry(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return false;
+  }
   // Removes one folder, only when it is empty.
   virtual bool RemoveFolder(const std::string& path) {
     (void)path;

@@ -181,6 +181,7 @@ class PosixPlatform : public Platform {
   bool RestoreFromTrash(const std::string& place, const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
+  bool RenameEntry(const std::string& from, const std::string& to) override;
   // $XDG_STATE_HOME/Quorrin/Tandrel.log (~/.local/state when XDG_STATE_HOME is not an absolute
   // path), mode 0600 in folders of mode 0700; past 4 MiB its newer half is kept.
   bool AppendToLog(const std::string& lines) override;

@@ -67,6 +67,11 @@ class PairMemoryTest : public RealPlatformOpsTest {
 
   UnattendedRun RunPair() { return RunPairUnattended(platform_, Request()); }
 
+  void Rename(const std::string& from, const std::string& to) {
+    posixtest::MakeFolders(to.substr(0, to.rfind('/')));
+    ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from;
+  }
+
   std::vector<std::string> PairsFiles() {
     const std::string pairs = state_ / "state/Quorrin/pairs";
     return Exists(pairs) ? FolderNames(pairs) : std::vector<std::string>{};
@@ -84,11 +89,6 @@ struct MemoryCase {
   std::vector<std::string> upperAfter;  // the upper folder after a run of that plan
   std::vector<std::string> lowerAfter;
   bool inStepAfter = true;  // nothing left by that run
-};
-
-class PairMemoryCases : public PairMemoryTest, public ::testing::WithParamInterface<MemoryCase> {
- public:
-  void TestBody() override {}
 };
 
 class PairMemoryTable : public PairMemoryTest, public ::testing::WithParamInterface<MemoryCase> {};
@@ -193,6 +193,39 @@ INSTANTIATE_TEST_SUITE_P(
                      t.Write(t.Up("sub/e.txt"), "new", kBase + 60);
                    },
                    {"> sub\\", "<- sub\\d.txt", "> sub\\e.txt"}, kAll, kAll},
+        MemoryCase{"AFileRenamedAboveIsRenamedBelow",
+                   [](PairMemoryTest& t) { t.Rename(t.Up("b.txt"), t.Up("b-renamed.txt")); },
+                   {">> b.txt -> b-renamed.txt"},
+                   {"a.txt", "b-renamed.txt", "c.txt", "only.txt", "sub"},
+                   {"a.txt", "b-renamed.txt", "c.txt", "only.txt", "sub"}},
+        MemoryCase{"AFileMovedBelowIntoAFolderIsMovedAbove",
+                   [](PairMemoryTest& t) { t.Rename(t.Low("a.txt"), t.Low("sub/a.txt")); },
+                   {"<< a.txt -> sub\\a.txt"}, kNoA, kNoA},
+        MemoryCase{"AFolderRenamedIsOneMove",
+                   [](PairMemoryTest& t) { t.Rename(t.Up("sub"), t.Up("sub-moved")); },
+                   {">> sub\\ -> sub-moved\\"},
+                   {"a.txt", "b.txt", "c.txt", "only.txt", "sub-moved"},
+                   {"a.txt", "b.txt", "c.txt", "only.txt", "sub-moved"}},
+        MemoryCase{"MovedAboveButChangedBelowIsACopyAndAConflict",
+                   [](PairMemoryTest& t) {
+                     t.Rename(t.Up("b.txt"), t.Up("b2.txt"));
+                     t.Write(t.Low("b.txt"), "edited below", kBase + 60);
+                   },
+                   {"? b.txt", "> b2.txt"},
+                   {"a.txt", "b2.txt", "c.txt", "only.txt", "sub"},
+                   {"a.txt", "b.txt", "b2.txt", "c.txt", "only.txt", "sub"}, false},
+        MemoryCase{"ADayOfWorkAbove",
+                   [](PairMemoryTest& t) {
+                     ::unlink(t.Up("a.txt").c_str());
+                     t.Rename(t.Up("b.txt"), t.Up("b-renamed.txt"));
+                     t.Rename(t.Up("sub"), t.Up("sub-moved"));
+                     t.Write(t.Up("c.txt"), "upper edit", kBase + 60);
+                     t.Write(t.Low("c.txt"), "lower edit!", kBase + 120);
+                   },
+                   {">- a.txt", ">> b.txt -> b-renamed.txt", "? c.txt",
+                    ">> sub\\ -> sub-moved\\"},
+                   {"b-renamed.txt", "c.txt", "only.txt", "sub-moved"},
+                   {"b-renamed.txt", "c.txt", "only.txt", "sub-moved"}, false},
         MemoryCase{"MostOfASideGoneIsGuarded",
                    [](PairMemoryTest& t) {
                      for (const char* name : {"a.txt", "b.txt", "c.txt", "only.txt"})
