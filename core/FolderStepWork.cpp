@@ -106,7 +106,7 @@ struct Listing {
   std::vector<Entry> folders;
   // The sizes of `files`, kept only for a collector: the counts alone do not need them.
   std::vector<std::int64_t> sizes;
-  // Their ids, kept only for a collector that wants what is in step.
+  // And their ids (a plan judged by the memory of its pair finds moves by them).
   std::vector<std::uint64_t> ids;
 
   std::string_view Name(const Entry& e) const { return {names.data() + e.offset, e.length}; }
@@ -269,8 +269,10 @@ class PairReader {
                                  rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
       (isFolder ? out.folders : out.files).push_back(entry);
-      if (request_.Collect && !isFolder) out.sizes.push_back(rec.Size);
-      if (wantsIds_ && !isFolder) out.ids.push_back(rec.FileId);
+      if (request_.Collect && !isFolder) {
+        out.sizes.push_back(rec.Size);
+        out.ids.push_back(rec.FileId);
+      }
     }
     return true;
   }
@@ -278,7 +280,6 @@ class PairReader {
  private:
   Platform& platform_;
   const FolderStepRequest& request_;
-  const bool wantsIds_ = request_.Collect && request_.Collect->WantsInStep();
   const std::atomic<std::uint64_t>& generation_;
   std::uint64_t mine_;
 };

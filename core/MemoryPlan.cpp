@@ -44,8 +44,9 @@ class Judge {
     std::vector<PlanItem>& items = plan_.Items;
     for (PlanItem& item : items) JudgeItem(item);
     // A folder gone from one side whose every item below goes too is removed after them; one
-    // that keeps anything stays (and is made on the other side, as before).
-    for (std::size_t k = 0; k < items.size(); ++k) {
+    // that keeps anything stays (and is made on the other side, as before). The deepest first,
+    // so a folder's folders are settled before it.
+    for (std::size_t k = items.size(); k-- > 0;) {
       PlanItem& folder = items[k];
       if (!folder.Folder || !folderGone_.count(k)) continue;
       const std::string& path = folder.Direction == PlanDirection::LowerToUpper

@@ -79,7 +79,7 @@ struct PlanItem {
   // A deletion from a side that looks wiped (see MemoryPlan.h): never carried out unasked.
   bool Guarded = false;
   // A move: the path it is moved from, on the side it goes to (as the paths above).
-  std::string From;
+  std::string From = {};
   // The path on the side the item is copied from (the upper one for a conflict).
   const std::string& Path() const {
     return Direction == PlanDirection::LowerToUpper ? LowerPath : UpperPath;
@@ -108,13 +108,13 @@ struct PairPlan {
   std::vector<PlanNotice> Notices;
   bool Cancelled = false;
   PlanMemory Memory = PlanMemory::None;
-  std::string MemoryAside;  // SetAside: the name the memory file was given
+  std::string MemoryAside = {};  // SetAside: the name the memory file was given
   // A side looks wiped (its folder empty, or more than half of the files remembered on it
   // gone): no deletion is carried from it unasked.
   bool UpperLooksWiped = false;
   bool LowerLooksWiped = false;
   // With PlanRequest::CollectInStep: what was in step when the plan was worked out.
-  std::shared_ptr<PairMemory> InStep;
+  std::shared_ptr<PairMemory> InStep = {};
 };
 
 struct PlanRequest {

@@ -51,7 +51,7 @@ struct RunAction {
   std::string Target;      // drive path
   PlanSide Left;           // the target as the run left it
   std::string TrashPlace;  // Replaced with the trash option, Trashed: where the old file went
-  std::string From;        // Moved: the drive path it was moved from
+  std::string From = {};   // Moved: the drive path it was moved from
 };
 
 struct RunReport {

@@ -4,9 +4,9 @@
 // stick is found by size and time, the memory follows the stick to another mount place, and a
 // re-formatted stick has none.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,13 @@
 
 namespace tandrel::opstest {
 namespace {
+
+// The names in a folder, in order.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names = posixtest::FolderNames(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 using posixtest::ScopedEnv;
 using posixtest::ScratchVolume;
@@ -76,20 +83,33 @@ class PairMemoryOnSticksTest : public ::testing::TestWithParam<Kind> {
   std::unique_ptr<ScratchVolume> stick_;
 };
 
-TEST_P(PairMemoryOnSticksTest, ARenameOnTheStickIsFoundBySizeAndTime) {
+TEST_P(PairMemoryOnSticksTest, ARenameIsRepeatedOnTheStickAndARenameOnItIsFoundBySizeAndTime) {
   const std::string stick = stick_->MountPoint();
   Both("a.txt", "aaa", stick);
   Both("b.txt", "bbbb", stick);
+  Both("c.txt", "ccccc", stick);
   PosixPlatform platform({{'C', home_ / "home", DRIVE_FIXED}, {'D', stick, DRIVE_REMOVABLE}});
   ASSERT_FALSE(platform.KeepsFileIds("D:\\"));
   ASSERT_TRUE(RunPairUnattended(platform, Request()).MemoryKept);
-  ASSERT_EQ(::rename((stick + "/b.txt").c_str(), (stick + "/b-renamed.txt").c_str()), 0);
-  EXPECT_EQ(Lines(platform), std::vector<std::string>{"<< b.txt -> b-renamed.txt"});
-  const UnattendedRun run = RunPairUnattended(platform, Request());
+
+  // Renamed at home: renamed on the stick, not copied.
+  ASSERT_EQ(::rename((home_ / "home/b.txt").c_str(), (home_ / "home/b-renamed.txt").c_str()), 0);
+  EXPECT_EQ(Lines(platform), std::vector<std::string>{">> b.txt -> b-renamed.txt"});
+  UnattendedRun run = RunPairUnattended(platform, Request());
   EXPECT_EQ(run.Report.Moved, 1u);
-  EXPECT_EQ(posixtest::FolderNames(home_ / "home"),
-            (std::vector<std::string>{"a.txt", "b-renamed.txt"}));
-  EXPECT_TRUE(Lines(platform).empty());
+  EXPECT_EQ(run.Report.ToLower, 0u);
+  EXPECT_EQ(Names(stick), (std::vector<std::string>{"a.txt", "b-renamed.txt", "c.txt"}));
+
+  // Renamed on the stick, whose file system keeps no ids: found by size and time. (fusefat
+  // gives a renamed file the time of the rename a moment later, so there it is a new file.)
+  if (GetParam() != Kind::Exfat) return;
+  ASSERT_EQ(::rename((stick + "/c.txt").c_str(), (stick + "/c-renamed.txt").c_str()), 0);
+  EXPECT_EQ(Lines(platform), std::vector<std::string>{"<< c.txt -> c-renamed.txt"});
+  run = RunPairUnattended(platform, Request());
+  EXPECT_EQ(run.Report.Moved, 1u);
+  EXPECT_EQ(Names(home_ / "home"),
+            (std::vector<std::string>{"a.txt", "b-renamed.txt", "c-renamed.txt"}));
+  EXPECT_EQ(Lines(platform), std::vector<std::string>{});
 }
 
 TEST_P(PairMemoryOnSticksTest, TheMemoryFollowsTheStickAndNotAReformattedOne) {
@@ -101,17 +121,20 @@ TEST_P(PairMemoryOnSticksTest, TheMemoryFollowsTheStickAndNotAReformattedOne) {
     ASSERT_TRUE(RunPairUnattended(platform, Request()).MemoryKept);
   }
   ::unlink((home_ / "home/a.txt").c_str());
-  // The same stick seen at another place, under another letter.
+  // The same stick plugged in at another place, under another letter.
   const std::string elsewhere = home_ / "elsewhere";
-  posixtest::MakeFolders(elsewhere);
-  ASSERT_EQ(::mount(stick.c_str(), elsewhere.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_TRUE(stick_->MoveTo(elsewhere, whyNot_)) << whyNot_;
   {
-    PosixPlatform platform({{'C', home_ / "home", DRIVE_FIXED}, {'D', elsewhere, DRIVE_REMOVABLE}});
-    PlanMemory memory = PlanMemory::None;
-    EXPECT_EQ(Lines(platform, &memory), std::vector<std::string>{">- a.txt"});
-    EXPECT_EQ(memory, PlanMemory::Used);
+    PosixPlatform platform({{'C', home_ / "home", DRIVE_FIXED}, {'E', elsewhere, DRIVE_REMOVABLE}});
+    PlanRequest request = Request();
+    request.LowerFolder = "E:\\";
+    MemoryLookup lookup;
+    const PairPlan plan = WorkOutPlanWithMemory(platform, request, lookup);
+    EXPECT_EQ(plan.Memory, PlanMemory::Used);
+    ASSERT_EQ(plan.Items.size(), 1u);
+    EXPECT_EQ(PlanLine(plan.Items[0]), ">- a.txt");
   }
-  ASSERT_EQ(::umount2(elsewhere.c_str(), MNT_DETACH), 0);
+  ASSERT_TRUE(stick_->MoveTo(stick, whyNot_)) << whyNot_;
   // Another stick at the old place, with the same files: a new pair, no deletion.
   stick_.reset();
   stick_ = MakeStick("5678ABCD");
@@ -126,8 +149,8 @@ TEST_P(PairMemoryOnSticksTest, TheMemoryFollowsTheStickAndNotAReformattedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, PairMemoryOnSticksTest, ::testing::Values(Kind::Fat, Kind::Exfat),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                           return std::string(info.param == Kind::Fat ? "Fat" : "Exfat");
+                         [](const ::testing::TestParamInfo<Kind>& param) {
+                           return std::string(param.param == Kind::Fat ? "Fat" : "Exfat");
                          });
 
 }  // namespace

@@ -15,9 +15,17 @@
 #include "core/PairMemoryStore.h"
 #include "ops/PairRun.h"
 #include "tests/ops/RealOpsFixture.h"
+#include "tests/support/ScratchMounts.h"
 
 namespace tandrel {
 namespace {
+
+// The names in a folder, in order.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names = posixtest::FolderNames(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 using opstest::RealPlatformOpsTest;
 using opstest::SetTimes;
@@ -31,7 +39,7 @@ using posixtest::WriteBytes;
 constexpr std::int64_t kBase = 1700000000;
 
 class PairMemoryTest : public RealPlatformOpsTest {
- protected:
+ public:  // the table's rows change the pair through these
   std::string Up(const std::string& path) const { return drive_ + "/up/" + path; }
   std::string Low(const std::string& path) const { return drive_ + "/low/" + path; }
 
@@ -66,6 +74,12 @@ class PairMemoryTest : public RealPlatformOpsTest {
   }
 
   UnattendedRun RunPair() { return RunPairUnattended(platform_, Request()); }
+
+  // Files in step beside the ones a test is about, so that one file gone is not most of a
+  // side (which would look wiped).
+  void Others() {
+    for (const char* name : {"x1.txt", "x2.txt", "x3.txt"}) Both(name, name);
+  }
 
   void Rename(const std::string& from, const std::string& to) {
     posixtest::MakeFolders(to.substr(0, to.rfind('/')));
@@ -111,8 +125,8 @@ TEST_P(PairMemoryTable, ThePlanAndTheRunFollowWhatChangedSinceTheLastRun) {
   const UnattendedRun second = RunPair();
   EXPECT_TRUE(second.Report.Skipped.empty());
   EXPECT_EQ(second.Conflicts == 0 && second.Guarded == 0, c.inStepAfter);
-  EXPECT_EQ(FolderNames(drive_ + "/up"), c.upperAfter);
-  EXPECT_EQ(FolderNames(drive_ + "/low"), c.lowerAfter);
+  EXPECT_EQ(Names(drive_ + "/up"), c.upperAfter);
+  EXPECT_EQ(Names(drive_ + "/low"), c.lowerAfter);
   // What the run left is remembered: the plan after it is empty, or the same conflicts.
   std::vector<std::string> left;
   for (const std::string& line : c.plan)
@@ -128,121 +142,121 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MemoryCase{"NothingChanged", [](PairMemoryTest&) {}, {}, kAll, kAll},
         MemoryCase{"DeletedInTheUpperFolder",
-                   [](PairMemoryTest& t) { ::unlink(t.Up("a.txt").c_str()); },
+                   [](PairMemoryTest& pair) { ::unlink(pair.Up("a.txt").c_str()); },
                    {">- a.txt"}, kNoA, kNoA},
         MemoryCase{"DeletedInTheLowerFolder",
-                   [](PairMemoryTest& t) { ::unlink(t.Low("a.txt").c_str()); },
+                   [](PairMemoryTest& pair) { ::unlink(pair.Low("a.txt").c_str()); },
                    {"<- a.txt"}, kNoA, kNoA},
         MemoryCase{"ChangedAboveTheLowerFileStillNewerGoesDown",
-                   [](PairMemoryTest& t) { t.Write(t.Up("a.txt"), "edited", kBase - 3600); },
+                   [](PairMemoryTest& pair) { pair.Write(pair.Up("a.txt"), "edited", kBase - 3600); },
                    {"> a.txt"}, kAll, kAll},
         MemoryCase{"ChangedBelowGoesUp",
-                   [](PairMemoryTest& t) { t.Write(t.Low("b.txt"), "edited", kBase + 60); },
+                   [](PairMemoryTest& pair) { pair.Write(pair.Low("b.txt"), "edited", kBase + 60); },
                    {"< b.txt"}, kAll, kAll},
         MemoryCase{"ChangedOnBothSidesIsAConflict",
-                   [](PairMemoryTest& t) {
-                     t.Write(t.Up("c.txt"), "upper edit", kBase + 60);
-                     t.Write(t.Low("c.txt"), "lower edit!", kBase + 120);
+                   [](PairMemoryTest& pair) {
+                     pair.Write(pair.Up("c.txt"), "upper edit", kBase + 60);
+                     pair.Write(pair.Low("c.txt"), "lower edit!", kBase + 120);
                    },
                    {"? c.txt"}, kAll, kAll, false},
         MemoryCase{"ChangedOnBothSidesAlikeIsNothing",
-                   [](PairMemoryTest& t) {
-                     t.Write(t.Up("c.txt"), "one edit", kBase + 60);
-                     t.Write(t.Low("c.txt"), "one edit", kBase + 60);
+                   [](PairMemoryTest& pair) {
+                     pair.Write(pair.Up("c.txt"), "one edit", kBase + 60);
+                     pair.Write(pair.Low("c.txt"), "one edit", kBase + 60);
                    },
                    {}, kAll, kAll},
         MemoryCase{"DeletedAboveAndChangedBelowIsAConflict",
-                   [](PairMemoryTest& t) {
-                     ::unlink(t.Up("a.txt").c_str());
-                     t.Write(t.Low("a.txt"), "kept on", kBase + 60);
+                   [](PairMemoryTest& pair) {
+                     ::unlink(pair.Up("a.txt").c_str());
+                     pair.Write(pair.Low("a.txt"), "kept on", kBase + 60);
                    },
                    {"? a.txt"}, kNoA, kAll, false},
         MemoryCase{"DeletedBelowAndChangedAboveIsAConflict",
-                   [](PairMemoryTest& t) {
-                     ::unlink(t.Low("a.txt").c_str());
-                     t.Write(t.Up("a.txt"), "kept on", kBase + 60);
+                   [](PairMemoryTest& pair) {
+                     ::unlink(pair.Low("a.txt").c_str());
+                     pair.Write(pair.Up("a.txt"), "kept on", kBase + 60);
                    },
                    {"? a.txt"}, kAll, kNoA, false},
         MemoryCase{"DeletedOnBothIsForgotten",
-                   [](PairMemoryTest& t) {
-                     ::unlink(t.Up("a.txt").c_str());
-                     ::unlink(t.Low("a.txt").c_str());
+                   [](PairMemoryTest& pair) {
+                     ::unlink(pair.Up("a.txt").c_str());
+                     ::unlink(pair.Low("a.txt").c_str());
                    },
                    {}, kNoA, kNoA},
         MemoryCase{"NewOnBothSidesAndNotTheSameIsAConflict",
-                   [](PairMemoryTest& t) {
-                     t.Write(t.Up("new.txt"), "one", kBase + 60);
-                     t.Write(t.Low("new.txt"), "other", kBase + 120);
+                   [](PairMemoryTest& pair) {
+                     pair.Write(pair.Up("new.txt"), "one", kBase + 60);
+                     pair.Write(pair.Low("new.txt"), "other", kBase + 120);
                    },
                    {"? new.txt"},
                    {"a.txt", "b.txt", "c.txt", "new.txt", "only.txt", "sub"},
                    {"a.txt", "b.txt", "c.txt", "new.txt", "only.txt", "sub"}, false},
         MemoryCase{"NewOnOneSideIsCopied",
-                   [](PairMemoryTest& t) { t.Write(t.Low("new.txt"), "one", kBase + 60); },
+                   [](PairMemoryTest& pair) { pair.Write(pair.Low("new.txt"), "one", kBase + 60); },
                    {"< new.txt"},
                    {"a.txt", "b.txt", "c.txt", "new.txt", "only.txt", "sub"},
                    {"a.txt", "b.txt", "c.txt", "new.txt", "only.txt", "sub"}},
         MemoryCase{"AFolderDeletedWhole",
-                   [](PairMemoryTest& t) { posixtest::RemoveTree(t.Up("sub")); },
+                   [](PairMemoryTest& pair) { posixtest::RemoveTree(pair.Up("sub")); },
                    {">- sub\\", ">- sub\\d.txt"},
                    {"a.txt", "b.txt", "c.txt", "only.txt"},
                    {"a.txt", "b.txt", "c.txt", "only.txt"}},
         MemoryCase{"AFolderDeletedWithAFileNewInItOnTheOtherSide",
-                   [](PairMemoryTest& t) {
-                     posixtest::RemoveTree(t.Low("sub"));
-                     t.Write(t.Up("sub/e.txt"), "new", kBase + 60);
+                   [](PairMemoryTest& pair) {
+                     posixtest::RemoveTree(pair.Low("sub"));
+                     pair.Write(pair.Up("sub/e.txt"), "new", kBase + 60);
                    },
                    {"> sub\\", "<- sub\\d.txt", "> sub\\e.txt"}, kAll, kAll},
         MemoryCase{"AFileRenamedAboveIsRenamedBelow",
-                   [](PairMemoryTest& t) { t.Rename(t.Up("b.txt"), t.Up("b-renamed.txt")); },
+                   [](PairMemoryTest& pair) { pair.Rename(pair.Up("b.txt"), pair.Up("b-renamed.txt")); },
                    {">> b.txt -> b-renamed.txt"},
                    {"a.txt", "b-renamed.txt", "c.txt", "only.txt", "sub"},
                    {"a.txt", "b-renamed.txt", "c.txt", "only.txt", "sub"}},
         MemoryCase{"AFileMovedBelowIntoAFolderIsMovedAbove",
-                   [](PairMemoryTest& t) { t.Rename(t.Low("a.txt"), t.Low("sub/a.txt")); },
+                   [](PairMemoryTest& pair) { pair.Rename(pair.Low("a.txt"), pair.Low("sub/a.txt")); },
                    {"<< a.txt -> sub\\a.txt"}, kNoA, kNoA},
         MemoryCase{"AFolderRenamedIsOneMove",
-                   [](PairMemoryTest& t) { t.Rename(t.Up("sub"), t.Up("sub-moved")); },
+                   [](PairMemoryTest& pair) { pair.Rename(pair.Up("sub"), pair.Up("sub-moved")); },
                    {">> sub\\ -> sub-moved\\"},
                    {"a.txt", "b.txt", "c.txt", "only.txt", "sub-moved"},
                    {"a.txt", "b.txt", "c.txt", "only.txt", "sub-moved"}},
         MemoryCase{"MovedAboveButChangedBelowIsACopyAndAConflict",
-                   [](PairMemoryTest& t) {
-                     t.Rename(t.Up("b.txt"), t.Up("b2.txt"));
-                     t.Write(t.Low("b.txt"), "edited below", kBase + 60);
+                   [](PairMemoryTest& pair) {
+                     pair.Rename(pair.Up("b.txt"), pair.Up("b2.txt"));
+                     pair.Write(pair.Low("b.txt"), "edited below", kBase + 60);
                    },
                    {"? b.txt", "> b2.txt"},
                    {"a.txt", "b2.txt", "c.txt", "only.txt", "sub"},
                    {"a.txt", "b.txt", "b2.txt", "c.txt", "only.txt", "sub"}, false},
         MemoryCase{"ADayOfWorkAbove",
-                   [](PairMemoryTest& t) {
-                     ::unlink(t.Up("a.txt").c_str());
-                     t.Rename(t.Up("b.txt"), t.Up("b-renamed.txt"));
-                     t.Rename(t.Up("sub"), t.Up("sub-moved"));
-                     t.Write(t.Up("c.txt"), "upper edit", kBase + 60);
-                     t.Write(t.Low("c.txt"), "lower edit!", kBase + 120);
+                   [](PairMemoryTest& pair) {
+                     ::unlink(pair.Up("a.txt").c_str());
+                     pair.Rename(pair.Up("b.txt"), pair.Up("b-renamed.txt"));
+                     pair.Rename(pair.Up("sub"), pair.Up("sub-moved"));
+                     pair.Write(pair.Up("c.txt"), "upper edit", kBase + 60);
+                     pair.Write(pair.Low("c.txt"), "lower edit!", kBase + 120);
                    },
                    {">- a.txt", ">> b.txt -> b-renamed.txt", "? c.txt",
                     ">> sub\\ -> sub-moved\\"},
                    {"b-renamed.txt", "c.txt", "only.txt", "sub-moved"},
                    {"b-renamed.txt", "c.txt", "only.txt", "sub-moved"}, false},
         MemoryCase{"MostOfASideGoneIsGuarded",
-                   [](PairMemoryTest& t) {
+                   [](PairMemoryTest& pair) {
                      for (const char* name : {"a.txt", "b.txt", "c.txt", "only.txt"})
-                       ::unlink(t.Low(name).c_str());
+                       ::unlink(pair.Low(name).c_str());
                    },
                    {"<- a.txt (guarded)", "<- b.txt (guarded)", "<- c.txt (guarded)",
                     "<- only.txt (guarded)"},
                    kAll, {"sub"}, false},
         MemoryCase{"AnEmptySideIsGuarded",
-                   [](PairMemoryTest& t) {
-                     posixtest::RemoveTree(t.Up(""));
-                     ::mkdir(t.Up("").c_str(), 0755);
+                   [](PairMemoryTest& pair) {
+                     posixtest::RemoveTree(pair.Up(""));
+                     ::mkdir(pair.Up("").c_str(), 0755);
                    },
                    {">- a.txt (guarded)", ">- b.txt (guarded)", ">- c.txt (guarded)",
                     ">- only.txt (guarded)", ">- sub\\ (guarded)", ">- sub\\d.txt (guarded)"},
                    {}, kAll, false}),
-    [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MemoryCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PairMemoryTest, WithoutAMemoryThePlanIsTheMarksAloneAndDeletesNothing) {
   Both("a.txt");
@@ -253,6 +267,7 @@ TEST_F(PairMemoryTest, WithoutAMemoryThePlanIsTheMarksAloneAndDeletesNothing) {
 
 TEST_F(PairMemoryTest, ADeletionGoesToTheTrashIsLoggedAndIsUndone) {
   Both("a.txt", "keep me");
+  Others();
   ASSERT_TRUE(RunPair().MemoryKept);
   ::unlink(Up("a.txt").c_str());
   const UnattendedRun run = RunPair();
@@ -271,6 +286,7 @@ TEST_F(PairMemoryTest, ADeletionGoesToTheTrashIsLoggedAndIsUndone) {
 
 TEST_F(PairMemoryTest, AFileChangedJustBeforeItsDeletionStays) {
   Both("a.txt", "first");
+  Others();
   ASSERT_TRUE(RunPair().MemoryKept);
   ::unlink(Up("a.txt").c_str());
   MemoryLookup lookup;
@@ -312,8 +328,10 @@ TEST_F(PairMemoryTest, AMemoryThatCannotBeReadIsSetAsideAndThePlanDeletesNothing
 
 TEST_F(PairMemoryTest, TwoPairsSharingAFolderHaveAMemoryEach) {
   Both("a.txt");
+  Others();
   ::mkdir((drive_ + "/other").c_str(), 0755);
   Write(drive_ + "/other/a.txt", "same");
+  for (const char* name : {"x1.txt", "x2.txt", "x3.txt"}) Write(drive_ + "/other/" + name, name);
   ASSERT_TRUE(RunPair().MemoryKept);
   ASSERT_TRUE(RunPairUnattended(platform_, [&] {
                 PlanRequest r = Request();
@@ -343,25 +361,27 @@ TEST_F(PairMemoryTest, ExcludedEntriesAreNeitherRememberedNorJudged) {
 }
 
 TEST_F(PairMemoryTest, ACancelledRunRecordsWhatItDid) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Both(name);
+  Both("a.txt");
+  Both("b.txt");
+  Others();
   ASSERT_TRUE(RunPair().MemoryKept);
-  for (const char* name : {"a.txt", "b.txt"}) Write(Up(name), "edited", kBase + 60);
+  Write(Up("a.txt"), "edited", kBase + 60);
+  ::unlink(Up("b.txt").c_str());
   MemoryLookup lookup;
   PlanRequest request = Request();
   request.CollectInStep = true;
   const PairPlan plan = WorkOutPlanWithMemory(platform_, request, lookup);
   ASSERT_EQ(plan.Items.size(), 2u);
   RunOptions options;
-  std::uint64_t calls = 0;
-  options.Progress = [&](const RunProgress& progress) {
-    ++calls;
-    return progress.FilesDone == 0;  // stopped once the first file is done
-  };
+  // Stopped once the copy is done: the deletion, made after every copy, is not started.
+  options.Progress = [](const RunProgress& progress) { return progress.FilesDone == 0; };
   const RunReport report = RunPlan(platform_, plan, DefaultChoice(plan), options);
   ASSERT_EQ(report.ToLower, 1u);
+  ASSERT_EQ(report.Deleted, 0u);
+  EXPECT_TRUE(report.Cancelled);
   ASSERT_TRUE(RecordPairMemory(platform_, request, plan, lookup));
-  // The file copied is in step and remembered; the other is still changed above.
-  EXPECT_EQ(PlanLines(), std::vector<std::string>{"> b.txt"});
+  // The file copied is in step and remembered; the deletion is still to be done.
+  EXPECT_EQ(PlanLines(), std::vector<std::string>{">- b.txt"});
 }
 
 }  // namespace
