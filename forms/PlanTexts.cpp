@@ -50,6 +50,8 @@ QString ReasonText(PlanReason reason) {
       return QStringLiteral("上段で削除，下段で変更");
     case PlanReason::GoneFromLowerChangedInUpper:
       return QStringLiteral("下段で削除，上段で変更");
+    case PlanReason::MovedInUpper: return QStringLiteral("前回の揃えの後で上段で移動");
+    case PlanReason::MovedInLower: return QStringLiteral("前回の揃えの後で下段で移動");
   }
   return {};
 }
