@@ -7,6 +7,7 @@
 #include "core/ExcludeFilter.h"
 #include "core/MemoryPlan.h"
 #include "core/PairPlan.h"
+#include "core/PlanPathText.h"
 #include "settings/Settings.h"
 
 namespace tandrel {
@@ -27,6 +28,22 @@ const char* UnseenWords(StepCollector::Unseen why) {
   return "";
 }
 
+const char* OverlapWords(FolderOverlap overlap) {
+  switch (overlap) {
+    case FolderOverlap::Same:
+      return "the upper and the lower folder are the same folder";
+    case FolderOverlap::FirstInside:
+      return "the upper folder lies inside the lower one";
+    case FolderOverlap::SecondInside:
+      return "the lower folder lies inside the upper one";
+    case FolderOverlap::Apart:
+      break;
+  }
+  return "";
+}
+
+void Write(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
 }  // namespace
 
 PlanRequest CommandLineRequest(Platform& platform, const CommandLine& line) {
@@ -41,10 +58,34 @@ PlanRequest CommandLineRequest(Platform& platform, const CommandLine& line) {
   return request;
 }
 
-void PrintPlanLine(Platform& platform, const PlanItem& item) {
-  const std::string text = platform.DisplayText(PlanLine(item));
-  std::fputs(text.c_str(), stdout);
-  std::fputc('\n', stdout);
+void PrintPlanLine(Platform& platform, const PlanItem& item, bool null) {
+  // Every name goes out escaped or, with --null, raw between NUL bytes: a name never makes a
+  // line of its own nor reaches the terminal as a control. A move's two paths are two fields.
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  const bool move = item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Move;
+  const bool deletion =
+      item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Delete;
+  const std::string& path = move || deletion ? (down ? item.LowerPath : item.UpperPath)
+                                             : item.Path();
+  std::string entry = PlanAction(item);
+  if (null) {
+    entry += '\0';
+    if (move) {
+      entry += RawPlanPath(platform, item.From);
+      entry += '\0';
+    }
+    entry += RawPlanPath(platform, path);
+    entry += '\0';
+  } else {
+    entry += ' ';
+    if (move) {
+      entry += EscapedPlanPath(platform, item.From);
+      entry += " -> ";
+    }
+    entry += EscapedPlanPath(platform, path);
+    entry += '\n';
+  }
+  Write(entry);
 }
 
 void SayMemoryAside(Platform& platform, const PairPlan& plan) {
@@ -61,7 +102,7 @@ bool PrintNotices(Platform& platform, const PairPlan& plan) {
     const bool unread = notice.Why == StepCollector::Unseen::Unreadable ||
                         notice.Why == StepCollector::Unseen::DetailsUnknown;
     trouble = trouble || unread;
-    std::fprintf(stderr, "Tandrel: %s %s\n", platform.DisplayText(notice.Path).c_str(),
+    std::fprintf(stderr, "Tandrel: %s %s\n", EscapedPlanPath(platform, notice.Path).c_str(),
                  UnseenWords(notice.Why));
   }
   return trouble;
@@ -71,7 +112,12 @@ int PrintPlan(Platform& platform, const CommandLine& line) {
   // The memory is read (a bad one set aside) but never written here.
   MemoryLookup lookup;
   const PairPlan plan = WorkOutPlanWithMemory(platform, CommandLineRequest(platform, line), lookup);
-  for (const PlanItem& item : plan.Items) PrintPlanLine(platform, item);
+  if (plan.Overlap != FolderOverlap::Apart) {
+    std::fprintf(stderr, "Tandrel: %s: a folder cannot be brought in step with itself\n",
+                 OverlapWords(plan.Overlap));
+    return 2;
+  }
+  for (const PlanItem& item : plan.Items) PrintPlanLine(platform, item, line.null);
   std::fflush(stdout);
   SayMemoryAside(platform, plan);
   for (const bool upper : {true, false})

@@ -15,8 +15,9 @@ int PrintPlan(Platform& platform, const CommandLine& line);
 
 // The plan request of the command line's two folders and exclusion.
 PlanRequest CommandLineRequest(Platform& platform, const CommandLine& line);
-// Prints one item's line on standard output.
-void PrintPlanLine(Platform& platform, const PlanItem& item);
+// Prints one item's entry on standard output: a line, its paths escaped, or with `null` its
+// fields ended by NUL bytes.
+void PrintPlanLine(Platform& platform, const PlanItem& item, bool null = false);
 // Prints what was not compared on standard error; true when a folder could not be read.
 bool PrintNotices(Platform& platform, const PairPlan& plan);
 // Says on standard error that the pair's memory was set aside, where it was.

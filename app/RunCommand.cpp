@@ -35,6 +35,11 @@ void Say(Platform& platform, const std::string& text) {
 int RunPairCommand(Platform& platform, const CommandLine& line) {
   const UnattendedRun run = RunPairUnattended(platform, CommandLineRequest(platform, line));
   const PairPlan& plan = run.Plan;
+  if (plan.Overlap != FolderOverlap::Apart) {
+    Say(platform, "the upper and the lower folder are the same folder or one lies inside the "
+                  "other: a folder cannot be brought in step with itself");
+    return 2;
+  }
   std::set<std::string> skipped;
   for (const SkippedItem& item : run.Report.Skipped) skipped.insert(item.Path);
   for (std::size_t k = 0; k < plan.Items.size(); ++k)

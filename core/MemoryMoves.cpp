@@ -36,11 +36,11 @@ class SideMoves {
   // A deletion that repeats this side's deletion on the other side: a file gone here,
   // unchanged there.
   bool GoneHere(const PlanItem& item) const {
-    return item.Action == PlanAction::Delete && item.Direction == direction();
+    return item.Action == PlanKind::Delete && item.Direction == direction();
   }
   // A file or folder new on this side, with nothing of it remembered.
   bool NewHere(const PlanItem& item) const {
-    return item.Action == PlanAction::Copy && item.Direction == direction() &&
+    return item.Action == PlanKind::Copy && item.Direction == direction() &&
            item.Reason == (down_ ? PlanReason::OnlyUpper : PlanReason::OnlyLower);
   }
   const std::string& HerePath(const PlanItem& item) const {
@@ -91,7 +91,7 @@ class SideMoves {
   void MakeMove(std::size_t newAt, std::size_t goneAt) {
     PlanItem& item = items_[newAt];
     const PlanItem& gone = items_[goneAt];
-    item.Action = PlanAction::Move;
+    item.Action = PlanKind::Move;
     item.Reason = down_ ? PlanReason::MovedInUpper : PlanReason::MovedInLower;
     item.From = TherePath(gone);
     // The file to be moved on the other side, as the plan found it.
@@ -117,7 +117,7 @@ class SideMoves {
           whole = NewHere(below);  // its counterpart is checked below
           continue;
         }
-        if (below.Action != PlanAction::Move || below.From.size() < rest.size() ||
+        if (below.Action != PlanKind::Move || below.From.size() < rest.size() ||
             below.From.compare(below.From.size() - rest.size(), rest.size(), rest) != 0) {
           whole = false;
           break;
@@ -139,7 +139,7 @@ class SideMoves {
         const PlanItem& item = items_[j];
         if (item.Folder && TherePath(item) == from && GoneHere(item)) oldAt = j;
         else if (Under(TherePath(item), from) && item.Direction != PlanDirection::Conflict &&
-                 item.Action == PlanAction::Delete && item.Folder && GoneHere(item))
+                 item.Action == PlanKind::Delete && item.Folder && GoneHere(item))
           ++oldFolders;
         else if (Under(TherePath(item), from) && !Under(HerePath(item), to))
           clean = false;
@@ -147,7 +147,7 @@ class SideMoves {
       if (oldAt == items_.size() || !clean || oldFolders != newFolders) continue;
       PlanItem& folder = items_[k];
       const PlanItem old = items_[oldAt];
-      folder.Action = PlanAction::Move;
+      folder.Action = PlanKind::Move;
       folder.Reason = down_ ? PlanReason::MovedInUpper : PlanReason::MovedInLower;
       folder.From = from;
       (down_ ? folder.Lower : folder.Upper) = down_ ? old.Lower : old.Upper;

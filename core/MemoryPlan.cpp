@@ -59,7 +59,7 @@ class Judge {
                                            ? below.LowerPath
                                            : below.UpperPath;
         if (belowPath.compare(0, path.size(), path) != 0) break;
-        if (below.Action != PlanAction::Delete || below.Direction == PlanDirection::Conflict)
+        if (below.Action != PlanKind::Delete || below.Direction == PlanDirection::Conflict)
           allGo = false;
       }
       if (allGo) MakeDeletion(folder);
@@ -77,7 +77,7 @@ class Judge {
   // The item goes the way the memory tells: the side not gone is deleted.
   void MakeDeletion(PlanItem& item) {
     const bool upperGone = !item.Upper.Exists;
-    item.Action = PlanAction::Delete;
+    item.Action = PlanKind::Delete;
     item.Direction = upperGone ? PlanDirection::UpperToLower : PlanDirection::LowerToUpper;
     item.Reason = upperGone ? PlanReason::GoneFromUpper : PlanReason::GoneFromLower;
   }
@@ -151,7 +151,7 @@ class Judge {
     plan_.UpperLooksWiped = how_.UpperEmpty || goneFromUpper * 2 > remembered;
     plan_.LowerLooksWiped = how_.LowerEmpty || goneFromLower * 2 > remembered;
     for (PlanItem& item : plan_.Items) {
-      if (item.Action != PlanAction::Delete) continue;
+      if (item.Action != PlanKind::Delete) continue;
       // `>-`: gone from the upper folder, so the upper folder is the one that may be wiped.
       item.Guarded = item.Direction == PlanDirection::UpperToLower ? plan_.UpperLooksWiped
                                                                    : plan_.LowerLooksWiped;

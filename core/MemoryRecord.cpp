@@ -67,7 +67,7 @@ PairMemory MemoryAfterRun(Platform& platform, const PairPlan& plan, const PairMe
   for (const PlanItem& item : plan.Items) {
     looks.emplace_back(item.UpperPath, item.LowerPath);
     // What a folder moved whole held, under its new name.
-    if (item.Action == PlanAction::Move && item.Folder)
+    if (item.Action == PlanKind::Move && item.Folder)
       for (auto it = before.LowerBound(item.From);
            it != before.Entries().end() && Under(before.PathOf(*it), item.From); ++it) {
         const std::string rest(before.PathOf(*it).substr(item.From.size()));

@@ -11,22 +11,29 @@
 
 namespace tandrel {
 
+const char* PlanAction(const PlanItem& item) {
+  if (item.Direction == PlanDirection::Conflict) return "?";
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  switch (item.Action) {
+    case PlanKind::Delete:
+      return down ? ">-" : "<-";
+    case PlanKind::Move:
+      return down ? ">>" : "<<";
+    case PlanKind::Copy:
+      break;
+  }
+  return down ? ">" : "<";
+}
+
 std::string PlanLine(const PlanItem& item) {
   const bool down = item.Direction == PlanDirection::UpperToLower;
-  if (item.Direction == PlanDirection::Conflict) {
-    std::string line = "? ";
-    return line.append(item.Path());
-  }
-  if (item.Action == PlanAction::Move) {
-    std::string line = down ? ">> " : "<< ";
+  std::string line = PlanAction(item);
+  line += ' ';
+  if (item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Move)
     return line.append(item.From).append(" -> ").append(down ? item.LowerPath : item.UpperPath);
-  }
-  if (item.Action == PlanAction::Delete) {
-    // A deletion names the file on the side it goes from.
-    std::string line = down ? ">- " : "<- ";
+  // A deletion names the file on the side it goes from.
+  if (item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Delete)
     return line.append(down ? item.LowerPath : item.UpperPath);
-  }
-  std::string line = down ? "> " : "< ";
   return line.append(item.Path());
 }
 
@@ -238,12 +245,26 @@ void AddLoneFolder(Platform& platform, const PlanRequest& request, const LoneFol
 
 }  // namespace
 
+FolderOverlap PairOverlap(Platform& platform, const PlanRequest& request) {
+  const FolderOverlap pair = platform.FoldersOverlap(request.UpperFolder, request.LowerFolder);
+  if (pair != FolderOverlap::Apart || (request.UpperEntry.empty() && request.LowerEntry.empty()))
+    return pair;
+  // An entry may be a link that leads into the other side.
+  const auto below = [](const std::string& folder, const std::string& entry) {
+    return entry.empty() ? folder : folder + entry + '\\';
+  };
+  return platform.FoldersOverlap(below(request.UpperFolder, request.UpperEntry),
+                                 below(request.LowerFolder, request.LowerEntry));
+}
+
 PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
                      const std::function<void(const std::vector<PlanItem>&)>& found,
                      const std::atomic<bool>* stop) {
   PairPlan plan;
   plan.UpperFolder = request.UpperFolder;
   plan.LowerFolder = request.LowerFolder;
+  plan.Overlap = PairOverlap(platform, request);
+  if (plan.Overlap != FolderOverlap::Apart) return plan;
   PlanCollector collector(request, found);
   const bool lone = request.UpperEntry.empty() != request.LowerEntry.empty();
   if (lone) {

@@ -48,7 +48,7 @@ enum class PlanReason : std::uint8_t {
 };
 
 // What an item does on the side it goes to.
-enum class PlanAction : std::uint8_t {
+enum class PlanKind : std::uint8_t {
   Copy,    // `>` / `<`: the file copied over, the folder made
   Delete,  // `>-` / `<-`: the file to the trash, the folder removed once empty
   Move,    // `>>` / `<<`: the file or folder at From renamed to the item's path, on its volume
@@ -75,7 +75,7 @@ struct PlanItem {
   PlanReason Reason = PlanReason::UpperNewer;
   PlanSide Upper;
   PlanSide Lower;
-  PlanAction Action = PlanAction::Copy;
+  PlanKind Action = PlanKind::Copy;
   // A deletion from a side that looks wiped (see MemoryPlan.h): never carried out unasked.
   bool Guarded = false;
   // A move: the path it is moved from, on the side it goes to (as the paths above).
@@ -115,6 +115,9 @@ struct PairPlan {
   bool LowerLooksWiped = false;
   // With PlanRequest::CollectInStep: what was in step when the plan was worked out.
   std::shared_ptr<PairMemory> InStep = {};
+  // Not Apart: the folders are one, or one lies inside the other, and nothing was read (a
+  // folder cannot be brought in step with itself, nor copied into itself).
+  FolderOverlap Overlap = FolderOverlap::Apart;
 };
 
 struct PlanRequest {
@@ -134,9 +137,17 @@ struct PlanRequest {
   bool CollectInStep = false;
 };
 
-// The line `--plan` prints for an item: `> path`, `< path`, `? path`, `>- path`, `<- path`,
-// `>> from -> path` or `<< from -> path`.
+// The action of an item as `--plan` writes it: ">", "<", "?", ">-", "<-", ">>" or "<<".
+const char* PlanAction(const PlanItem& item);
+// The item as one line, its paths as the plan keeps them (unescaped): `> path`, `< path`,
+// `? path`, `>- path`, `<- path`, `>> from -> path` or `<< from -> path`. `--plan` writes the
+// paths escaped (core/PlanPathText.h).
 std::string PlanLine(const PlanItem& item);
+
+// Whether the folders of a request overlap: the pair's two folders (FirstInside: the upper one
+// lies inside the lower one), and for the plan of a folder entry the two folders it compares
+// (or, for a folder on one side only, that folder and the folder it is to be copied into).
+FolderOverlap PairOverlap(Platform& platform, const PlanRequest& request);
 
 // Works out the plan of a pair. `found` (when set) is told of items as they are found (on a
 // worker thread, in no order); `stop` (when set) ends the work early, with Cancelled set.

@@ -119,6 +119,12 @@ void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string&
       std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder, request.LowerFolder);
   request.UpperEntry = upperEntry;
   request.LowerEntry = lowerEntry;
+  // Said at once rather than in a preview that could never run.
+  const FolderOverlap overlap = PairOverlap(platform_, request);
+  if (overlap != FolderOverlap::Apart) {
+    messageBoxes_.MessageBox(OverlapMessage(overlap), MB_OK);
+    return;
+  }
   auto* preview = new PlanPreview(platform_, std::move(request), this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->setFont(font());

@@ -202,6 +202,10 @@ void PlanPreview::Finished(const PairPlan& plan) {
   plan_ = plan;
   plan_.Items.clear();
   Model->Replace(plan.Items);
+  if (plan.Overlap != FolderOverlap::Apart) {
+    Status->setText(QString::fromUtf8(OverlapMessage(plan.Overlap)));
+    return;  // nothing was read, and nothing is ever run
+  }
   if (plan.Cancelled) {
     Status->setText(QStringLiteral("計画を作り終えていません．"));
     return;  // nothing incomplete is ever run

@@ -28,6 +28,8 @@ UnattendedRun RunPairUnattended(Platform& platform, PlanRequest request) {
   MemoryLookup lookup;
   run.Plan = WorkOutPlanWithMemory(platform, request, lookup);
   run.Chosen = DefaultChoice(run.Plan);
+  // A folder paired with itself or one inside it: nothing is read, run or remembered.
+  if (run.Plan.Overlap != FolderOverlap::Apart) return run;
   for (const PlanItem& item : run.Plan.Items) {
     if (item.Direction == PlanDirection::Conflict)
       ++run.Conflicts;

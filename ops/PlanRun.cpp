@@ -128,8 +128,8 @@ class PlanRunner {
         Skip(item, SkipCause::Conflict);
         continue;
       }
-      if (item.Action != PlanAction::Copy) {
-        (item.Action == PlanAction::Move ? moves : deletions).push_back(i);
+      if (item.Action != PlanKind::Copy) {
+        (item.Action == PlanKind::Move ? moves : deletions).push_back(i);
         continue;
       }
       if (InFolderNotMade(item)) {
@@ -160,7 +160,7 @@ class PlanRunner {
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       const PlanItem& item = plan_.Items[i];
       if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict ||
-          item.Action != PlanAction::Copy)
+          item.Action != PlanKind::Copy)
         continue;
       ++progress_.FilesTotal;
       progress_.BytesTotal += static_cast<std::uint64_t>(SourceSide(item).Size);
@@ -423,6 +423,13 @@ bool AsLeft(Platform& platform, const std::string& path, const PlanSide& left) {
 
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
                   const RunOptions& options) {
+  // Whatever plan is handed in: a folder copied into itself would never end.
+  const FolderOverlap overlap = platform.FoldersOverlap(plan.UpperFolder, plan.LowerFolder);
+  if (overlap != FolderOverlap::Apart) {
+    RunReport refused;
+    refused.Overlap = overlap;
+    return refused;
+  }
   return PlanRunner(platform, plan, chosen, options).Run();
 }
 
