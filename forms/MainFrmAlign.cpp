@@ -56,7 +56,9 @@ void TfrmMain::BuildAlignment() {
   connect(M_F_File, &QMenu::aboutToShow, this, [this] {
     M_F_Align->setEnabled(!PanelFolder(0).empty() && !PanelFolder(1).empty());
   });
-  SetUndoOffer(std::nullopt);
+  // A run of an earlier session (closed, or killed half-way) can be undone from its log as long
+  // as its files are still as it left them.
+  SetUndoOffer(LastUndoableRunInLog(platform_));
 }
 
 void TfrmMain::PopupFolderMenu(TListView* list, const QPoint& at) {

@@ -19,6 +19,8 @@ const char* SkipCauseText(SkipCause cause) {
     case SkipCause::CopyFailed: return "コピーに失敗しました";
     case SkipCause::FolderNotMade: return "フォルダを作れませんでした";
     case SkipCause::NotStarted: return "中止したため行いませんでした";
+    case SkipCause::SourceChangedWhileCopied: return "コピーの途中でコピー元が変わりました";
+    case SkipCause::DriveGone: return "ドライブが見つかりません";
   }
   return "コピーに失敗しました";
 }
@@ -100,16 +102,28 @@ std::string RunSummaryText(Platform& platform, const RunReport& report) {
   text.append(Count(report.ToUpper)).append(" 個のファイルをコピーしました．");
   if (report.FoldersMade > 0)
     text.append("\nフォルダを ").append(Count(report.FoldersMade)).append(" 個作りました．");
-  if (!report.Skipped.empty()) {
-    text.append("\n").append(Count(report.Skipped.size())).append(" 個のファイルは飛ばしました：");
-    for (std::size_t k = 0; k < report.Skipped.size() && k < kNamedInBox; ++k)
+  // A drive gone is told once, for all the files it stopped, not file by file.
+  std::vector<const SkippedItem*> named;
+  std::size_t driveGone = 0;
+  for (const SkippedItem& item : report.Skipped)
+    if (item.Cause == SkipCause::DriveGone)
+      ++driveGone;
+    else
+      named.push_back(&item);
+  if (driveGone > 0) {
+    text.append("\nドライブが見つかりません．取り外されたか，接続が切れています．残りの ");
+    text.append(Count(driveGone)).append(" 個のファイルは行いませんでした．");
+  }
+  if (!named.empty()) {
+    text.append("\n").append(Count(named.size())).append(" 個のファイルは飛ばしました：");
+    for (std::size_t k = 0; k < named.size() && k < kNamedInBox; ++k)
       text.append("\n")
-          .append(platform.DisplayText(report.Skipped[k].Path))
+          .append(platform.DisplayText(named[k]->Path))
           .append("（")
-          .append(SkipCauseText(report.Skipped[k].Cause))
+          .append(SkipCauseText(named[k]->Cause))
           .append("）");
-    if (report.Skipped.size() > kNamedInBox)
-      text.append("\nほか ").append(Count(report.Skipped.size() - kNamedInBox)).append(" 個");
+    if (named.size() > kNamedInBox)
+      text.append("\nほか ").append(Count(named.size() - kNamedInBox)).append(" 個");
   }
   return text;
 }
@@ -125,6 +139,14 @@ std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
       text.append("\n").append(platform.DisplayText(report.LeftAlone[k]));
     if (report.LeftAlone.size() > kNamedInBox)
       text.append("\nほか ").append(Count(report.LeftAlone.size() - kNamedInBox)).append(" 個");
+  }
+  if (!report.GoneFromTrash.empty()) {
+    text.append("\n次の ").append(Count(report.GoneFromTrash.size()));
+    text.append(" 個は元のファイルがもうごみ箱にないため，そのままにしました：");
+    for (std::size_t k = 0; k < report.GoneFromTrash.size() && k < kNamedInBox; ++k)
+      text.append("\n").append(platform.DisplayText(report.GoneFromTrash[k]));
+    if (report.GoneFromTrash.size() > kNamedInBox)
+      text.append("\nほか ").append(Count(report.GoneFromTrash.size() - kNamedInBox)).append(" 個");
   }
   return text;
 }

@@ -44,6 +44,8 @@ std::string CopyFailedText(const CopyFailure& failure) {
       return text + "\nコピー先のファイルは書き込みが許されていません．";
     case CopyFailureCause::TargetChanged:
       return text + "\nコピー先のファイルが確認の後で変更されました．";
+    case CopyFailureCause::SourceChanged:
+      return text + "\nコピー元のファイルがコピーの途中で変更されました．";
   }
   return text;
 }

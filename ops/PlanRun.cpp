@@ -3,11 +3,10 @@
 
 #include "ops/PlanDeletion.h"
 #include "ops/PlanMove.h"
+#include "ops/RunLogLines.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <numeric>
 #include <string_view>
@@ -59,38 +58,6 @@ CheckedTarget CheckedOf(const PlanSide& side) {
   return CheckedTarget{side.Exists, side.Size, side.Time};
 }
 
-// The local time now in ISO 8601 with its offset, "2026-12-18T05:50:00+0900", by the
-// platform's own idea of local time.
-std::string LocalTimeText(Platform& platform) {
-  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-  const FileTime utc = FileTimeFromUnix(sinceEpoch / 1'000'000'000, sinceEpoch % 1'000'000'000);
-  const FileTime local = platform.FileTimeToLocalFileTime(utc);
-  SystemTime t;
-  if (!FileTimeToSystemTime(local, t)) return "-";
-  const std::int64_t offsetMinutes =
-      (static_cast<std::int64_t>(local) - static_cast<std::int64_t>(utc)) /
-      static_cast<std::int64_t>(60 * kFileTimeTicksPerSecond);
-  const std::int64_t away = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d%02d", t.Year, t.Month,
-                t.Day, t.Hour, t.Minute, t.Second, offsetMinutes < 0 ? '-' : '+',
-                static_cast<int>(away / 60), static_cast<int>(away % 60));
-  return text;
-}
-
-// One line of the log: the time, then the fields separated by tabs (names may hold spaces).
-void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
-  std::string line = LocalTimeText(platform);
-  for (const std::string_view field : fields) {
-    line += '\t';
-    line += field;
-  }
-  line += '\n';
-  (void)platform.AppendToLog(line);  // a log that cannot be written never stops the work
-}
-
 // Files are copied on this many threads where the platform allows: each copy waits for the disk
 // to hold it before its rename, and several such waits overlap (bench/plan/run-copy.sh: 4
 // threads gave 0.78 of cp and a final sync on many small files, 8 gave 0.98, 16 gave 1.05).
@@ -102,6 +69,10 @@ SkipCause CauseOfCopyFailure(Platform& platform) {
       return SkipCause::NoSpace;
     case CopyFailureCause::TargetChanged:
       return SkipCause::TargetChanged;
+    case CopyFailureCause::SourceChanged:
+      return SkipCause::SourceChangedWhileCopied;
+    case CopyFailureCause::DriveGone:
+      return SkipCause::DriveGone;
     default:
       return SkipCause::CopyFailed;
   }
@@ -313,25 +284,45 @@ class PlanRunner {
     if (!platform_.CreateFolder(target)) {
       SearchRec details;
       if (platform_.GetFileDetails(target, details) && (details.Attr & faDirectory)) return;
-      Skip(item, SkipCause::FolderNotMade);
+      Skip(item, Troubled(SkipCause::FolderNotMade));
       foldersNotMade_.push_back(item.Path());
       return;
     }
     ++report_.FoldersMade;
-    report_.Actions.push_back({RunAction::Kind::MadeFolder, target, {}, {}});
+    report_.Actions.push_back({RunAction::Kind::MadeFolder, target, {}, {}, {}, false});
     actionsAt_.push_back(IndexOf(item));
-    Log(platform_, {Arrow(item), SourceOf(item), target, "-"});
+    Log(platform_, {Arrow(item), SourceOf(item), target, "-", "folder"});
+  }
+
+  // The line of a file's copy in the log (see RunLogLines.h).
+  void LogFile(const PlanItem& item, const std::string& source, const std::string& target,
+               std::string_view oldFile, std::string_view stage, const PlanSide& copy,
+               const PlanSide& old) {
+    Log(platform_, {Arrow(item), source, target, oldFile, stage, SizeField(copy), TimeField(copy),
+                    SizeField(old), TimeField(old)});
+  }
+
+  // `cause`, unless the drive of either folder has gone (a stick pulled, a share cut off):
+  // then that is the cause, of this file and of every one after it, which is not tried.
+  SkipCause Troubled(SkipCause cause) {
+    if (!driveGone_ && cause != SkipCause::DriveGone) {
+      for (const std::string* folder : {&plan_.UpperFolder, &plan_.LowerFolder})
+        if (platform_.CheckDriveVolume(*folder) != DriveVolume::Present) cause = SkipCause::DriveGone;
+    }
+    if (cause == SkipCause::DriveGone) driveGone_ = true;
+    return cause;
   }
 
   // Copies one file, or skips it; false when a stop broke off its copy.
   bool CopyOrSkip(std::size_t slot, const PlanItem& item) {
+    if (driveGone_) return SkipFile(item, SkipCause::DriveGone);
     const std::string source = SourceOf(item);
     const std::string target = TargetOf(item);
     const PlanSide& planned = TargetSide(item);
     if (!StillAsPlanned(platform_, source, SourceSide(item)) || !SourceSide(item).Exists)
-      return SkipFile(item, SkipCause::SourceChanged);
+      return SkipFile(item, Troubled(SkipCause::SourceChanged));
     if (!StillAsPlanned(platform_, target, planned))
-      return SkipFile(item, SkipCause::TargetChanged);
+      return SkipFile(item, Troubled(SkipCause::TargetChanged));
 
     // The whole copy first, beside the target; a stop in the middle leaves the old file whole.
     const std::unique_ptr<PreparedCopy> copy =
@@ -340,38 +331,50 @@ class PlanRunner {
         });
     if (!copy) {
       if (stopped_) return false;
-      return SkipFile(item, CauseOfCopyFailure(platform_));
+      return SkipFile(item, Troubled(CauseOfCopyFailure(platform_)));
     }
     const std::string replaced = copy->ReplacedPath();
     // Asked to stop while this copy was made (on another thread): the old file stays.
     if (stopped_) return false;
     // Looked at once more just before the file is replaced.
     if (!StillAsPlanned(platform_, target, planned))
-      return SkipFile(item, SkipCause::TargetChanged);
+      return SkipFile(item, Troubled(SkipCause::TargetChanged));
 
+    // The intent is in the log before the target is touched, so that the log always covers
+    // the disk, whenever the run may be killed: the copy to be has the source's size and time.
+    const PlanSide& toBe = SourceSide(item);
+    const bool toTrash = options_.ToTrash && planned.Exists;
+    LogFile(item, source, replaced, toTrash ? "trash" : "-", "intent", toBe, planned);
+    const auto skipLogged = [&](std::string_view oldFile, SkipCause cause) {
+      LogFile(item, source, replaced, oldFile, "skipped", toBe, planned);
+      return SkipFile(item, cause);
+    };
     std::string trashPlace;
-    if (options_.ToTrash && planned.Exists) {
+    if (toTrash) {
       trashPlace = platform_.MoveToTrash(replaced);
       SearchRec trashed;
       if (trashPlace.empty()) {
         // Still there: it could not be moved. Gone: it went to the trash but its place there
         // is unknown; the copy takes its place (checked just before), not to be undone.
         if (platform_.GetFileDetails(replaced, trashed))
-          return SkipFile(item, SkipCause::TrashFailed);
-      } else if (!platform_.TrashedDetails(trashPlace, trashed) || (trashed.Attr & faDirectory) ||
-                 trashed.Size != planned.Size || trashed.Time != planned.Time) {
-        // What went to the trash must be the file the plan showed, else it comes back.
-        PutBack(trashPlace, replaced);
-        return SkipFile(item, SkipCause::TargetChanged);
+          return skipLogged("-", Troubled(SkipCause::TrashFailed));
+      } else {
+        LogFile(item, source, replaced, trashPlace, "intent", toBe, planned);
+        if (!platform_.TrashedDetails(trashPlace, trashed) || (trashed.Attr & faDirectory) ||
+            trashed.Size != planned.Size || trashed.Time != planned.Time) {
+          // What went to the trash must be the file the plan showed, else it comes back.
+          PutBack(trashPlace, replaced);
+          return skipLogged("-", Troubled(SkipCause::TargetChanged));
+        }
       }
       copy->SetCheckedTarget(CheckedTarget{});
     } else {
       copy->SetCheckedTarget(CheckedOf(planned));
     }
     if (!copy->Commit()) {
-      const SkipCause cause = CauseOfCopyFailure(platform_);
+      const SkipCause cause = Troubled(CauseOfCopyFailure(platform_));
       if (!trashPlace.empty()) PutBack(trashPlace, replaced);
-      return SkipFile(item, cause);
+      return skipLogged("-", cause);
     }
 
     bool somethingThere = false;
@@ -380,14 +383,14 @@ class PlanRunner {
       const std::lock_guard<std::mutex> lock(reportMutex_);
       report_.Actions.push_back(
           {planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew, replaced,
-           left, trashPlace});
+           left, trashPlace, planned, false});
       actionsAt_.push_back(IndexOf(item));
       ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
     }
     const std::string_view oldFile = !trashPlace.empty() ? std::string_view(trashPlace)
-                                     : planned.Exists && options_.ToTrash ? "trash"
-                                                                          : "-";
-    Log(platform_, {Arrow(item), source, replaced, oldFile});
+                                     : toTrash                ? "trash"
+                                                              : "-";
+    LogFile(item, source, replaced, oldFile, "done", left, planned);
     return true;
   }
 
@@ -411,12 +414,61 @@ class PlanRunner {
   std::uint64_t bytesBefore_ = 0;         // of the files done
   std::vector<std::uint64_t> inFlight_;  // of the file in progress in each copy slot
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> driveGone_{false};  // a drive of the pair went away: nothing more is tried
   std::vector<std::string> foldersNotMade_;  // source-side paths, ending with a backslash
 };
 
 // Whether the file at `path` is still exactly as a run left it.
 bool AsLeft(Platform& platform, const std::string& path, const PlanSide& left) {
   return left.Exists && StillAsPlanned(platform, path, left);
+}
+
+// Whether the file at `path` is the copy a run that was cut off meant to put there: the size,
+// and the time within the step its file system keeps times in.
+bool AsMeant(Platform& platform, const std::string& path, const PlanSide& meant) {
+  bool somethingThere = false;
+  const PlanSide now = FileNow(platform, path, somethingThere);
+  if (!meant.Exists || !now.Exists || now.Size != meant.Size) return false;
+  const FileTime apart = now.Time > meant.Time ? now.Time - meant.Time : meant.Time - now.Time;
+  return apart == 0 || apart < platform.WriteTimeStep(path);
+}
+
+bool NothingAt(Platform& platform, const std::string& path) {
+  SearchRec details;
+  return !platform.GetFileDetails(path, details);
+}
+
+// What the undo of one action that replaced or made a file is to do.
+enum class FileUndo {
+  Undo,        // the run's file goes to the trash (and the old one comes back)
+  OnlyBring,   // nothing is in the old file's place (a run cut off): it only comes back
+  Nothing,     // the run never got to it
+  LeaveAlone,  // changed since the run
+  GoneFromTrash,
+};
+
+// What to do for `action`; the place of an old file in the trash that a run cut off within the
+// move never logged is looked for.
+FileUndo FileUndoOf(Platform& platform, RunAction& action) {
+  const bool asLeft = action.Unfinished ? AsMeant(platform, action.Target, action.Left)
+                                        : AsLeft(platform, action.Target, action.Left);
+  if (action.What == RunAction::Kind::CopiedNew) {
+    if (asLeft) return FileUndo::Undo;
+    return action.Unfinished ? FileUndo::Nothing : FileUndo::LeaveAlone;
+  }
+  if (action.TrashPlace.empty() && action.Unfinished && action.Old.Exists &&
+      NothingAt(platform, action.Target))
+    action.TrashPlace = platform.FindInTrash(action.Target, action.Old.Size, action.Old.Time);
+  if (action.TrashPlace.empty()) return action.Unfinished ? FileUndo::Nothing : FileUndo::LeaveAlone;
+  SearchRec old;
+  if (!platform.TrashedDetails(action.TrashPlace, old)) return FileUndo::GoneFromTrash;
+  // The old file in the trash must be the one the run sent there.
+  if ((old.Attr & faDirectory) ||
+      (action.Old.Exists && (old.Size != action.Old.Size || old.Time != action.Old.Time)))
+    return FileUndo::LeaveAlone;
+  if (asLeft) return FileUndo::Undo;
+  if (action.Unfinished && NothingAt(platform, action.Target)) return FileUndo::OnlyBring;
+  return FileUndo::LeaveAlone;
 }
 
 }  // namespace
@@ -442,76 +494,93 @@ UndoReport UndoRun(Platform& platform, const RunReport& run) {
     Log(platform, {"left alone", path});
   };
   for (auto it = run.Actions.rbegin(); it != run.Actions.rend(); ++it) {
-    const RunAction& action = *it;
-    switch (action.What) {
-      case RunAction::Kind::MadeFolder: {
-        if (platform.RemoveFolder(action.Target)) {
-          ++report.Removed;
-          Log(platform, {"removed", action.Target, "-"});
-          break;
-        }
-        SearchRec details;
-        // A folder that holds something now is left, and named; one already gone is no matter.
-        if (platform.GetFileDetails(action.Target, details)) leaveAlone(action.Target);
-        break;
-      }
-      case RunAction::Kind::CopiedNew: {
-        if (!AsLeft(platform, action.Target, action.Left)) {
-          leaveAlone(action.Target);
-          break;
-        }
-        const std::string place = platform.MoveToTrash(action.Target);
-        SearchRec details;
-        if (place.empty() && platform.GetFileDetails(action.Target, details)) {
-          leaveAlone(action.Target);
-          break;
-        }
+    RunAction action = *it;
+    if (action.What == RunAction::Kind::MadeFolder) {
+      if (platform.RemoveFolder(action.Target)) {
         ++report.Removed;
-        Log(platform, {"removed", action.Target, place.empty() ? "-" : place});
-        break;
+        Log(platform, {"removed", action.Target, "-"});
+        continue;
       }
-      case RunAction::Kind::Replaced: {
-        SearchRec old;
-        if (action.TrashPlace.empty() || !platform.TrashedDetails(action.TrashPlace, old) ||
-            !AsLeft(platform, action.Target, action.Left)) {
-          leaveAlone(action.Target);
-          break;
-        }
-        const std::string place = platform.MoveToTrash(action.Target);
-        if (place.empty()) {
-          leaveAlone(action.Target);
-          break;
-        }
+      // A folder that holds something now is left, and named; one already gone is no matter.
+      if (!NothingAt(platform, action.Target)) leaveAlone(action.Target);
+      continue;
+    }
+    if (action.What == RunAction::Kind::Trashed || action.What == RunAction::Kind::RemovedFolder) {
+      UndoDeletion(platform, action, report,
+                   [&platform](std::initializer_list<std::string_view> fields) {
+                     Log(platform, fields);
+                   });
+      continue;
+    }
+    if (action.What == RunAction::Kind::Moved) {
+      UndoMove(platform, action, report,
+               [&platform](std::initializer_list<std::string_view> fields) {
+                 Log(platform, fields);
+               });
+      continue;
+    }
+    switch (FileUndoOf(platform, action)) {
+      case FileUndo::Nothing:
+        continue;
+      case FileUndo::LeaveAlone:
+        leaveAlone(action.Target);
+        continue;
+      case FileUndo::GoneFromTrash:
+        report.GoneFromTrash.push_back(action.Target);
+        Log(platform, {"gone from the trash", action.Target, action.TrashPlace});
+        continue;
+      case FileUndo::OnlyBring:
         if (platform.RestoreFromTrash(action.TrashPlace, action.Target)) {
           ++report.Restored;
-          Log(platform, {"restored", action.Target, action.TrashPlace, place});
-          break;
+          Log(platform, {"restored", action.Target, action.TrashPlace, "-"});
+        } else {
+          leaveAlone(action.Target);
         }
-        // The old file cannot come back: the run's file goes back in its place.
-        if (!platform.RestoreFromTrash(place, action.Target))
-          Log(platform, {"left in the trash", action.Target, place});
-        leaveAlone(action.Target);
-        break;
-      }
-      case RunAction::Kind::Trashed:
-      case RunAction::Kind::RemovedFolder:
-        UndoDeletion(platform, action, report,
-                     [&platform](std::initializer_list<std::string_view> fields) {
-                       Log(platform, fields);
-                     });
-        break;
-      case RunAction::Kind::Moved:
-        UndoMove(platform, action, report,
-                 [&platform](std::initializer_list<std::string_view> fields) {
-                   Log(platform, fields);
-                 });
+        continue;
+      case FileUndo::Undo:
         break;
     }
+    if (action.What == RunAction::Kind::CopiedNew) {
+      const std::string place = platform.MoveToTrash(action.Target);
+      if (place.empty() && !NothingAt(platform, action.Target)) {
+        leaveAlone(action.Target);
+        continue;
+      }
+      ++report.Removed;
+      Log(platform, {"removed", action.Target, place.empty() ? "-" : place});
+      continue;
+    }
+    const std::string place = platform.MoveToTrash(action.Target);
+    if (place.empty()) {
+      leaveAlone(action.Target);
+      continue;
+    }
+    if (platform.RestoreFromTrash(action.TrashPlace, action.Target)) {
+      ++report.Restored;
+      Log(platform, {"restored", action.Target, action.TrashPlace, place});
+      continue;
+    }
+    // The old file cannot come back: the run's file goes back in its place.
+    if (!platform.RestoreFromTrash(place, action.Target))
+      Log(platform, {"left in the trash", action.Target, place});
+    leaveAlone(action.Target);
   }
   Log(platform, {"end", std::to_string(report.Restored) + " restored",
                  std::to_string(report.Removed) + " removed",
-                 std::to_string(report.LeftAlone.size()) + " left alone"});
+                 std::to_string(report.LeftAlone.size()) + " left alone",
+                 std::to_string(report.GoneFromTrash.size()) + " gone from the trash"});
   return report;
+}
+
+std::optional<RunReport> LastUndoableRunInLog(Platform& platform) {
+  std::optional<RunReport> run = LastRunInLog(platform.ReadLog());
+  if (!run || !run->UsedTrash) return std::nullopt;
+  for (RunAction action : run->Actions) {
+    if (action.What == RunAction::Kind::MadeFolder) continue;
+    const FileUndo undo = FileUndoOf(platform, action);
+    if (undo == FileUndo::Undo || undo == FileUndo::OnlyBring) return run;
+  }
+  return std::nullopt;
 }
 
 std::string RunLogPath(Platform& platform) { return platform.LogLocation(); }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ enum class SkipCause : std::uint8_t {
   CopyFailed,
   FolderNotMade,   // the folder it lies in could not be made
   NotStarted,      // the run was cancelled before it
+  SourceChangedWhileCopied,  // the file copied from grew, shrank or was written during its copy
+  DriveGone,       // the drive of either folder went away during the run (told once)
 };
 
 struct SkippedItem {
@@ -52,6 +55,10 @@ struct RunAction {
   PlanSide Left;           // the target as the run left it
   std::string TrashPlace;  // Replaced with the trash option, Trashed: where the old file went
   std::string From = {};   // Moved: the drive path it was moved from
+  PlanSide Old;            // Replaced: the file replaced, as the plan showed it
+  // Read back from the log of a run that ended before this action was done (killed): the
+  // target may hold the old file, nothing, or the copy; Left is the copy as it was to be.
+  bool Unfinished = false;
 };
 
 struct RunReport {
@@ -92,12 +99,19 @@ struct UndoReport {
   std::uint32_t Restored = 0;
   std::uint32_t Removed = 0;   // new files moved to the trash, new empty folders removed
   std::vector<std::string> LeftAlone;  // drive paths changed since the run, not touched
+  // Drive paths whose old file the trash no longer holds (emptied since), not touched.
+  std::vector<std::string> GoneFromTrash;
 };
 
 // Undoes a run made with the trash option, last action first: a file it copied where nothing
 // was goes to the trash, a file it replaced comes back from the trash, a folder it made is
 // removed when empty; each only where the file is still exactly what the run left.
 UndoReport UndoRun(Platform& platform, const RunReport& run);
+
+// The last run the log records, to be undone after the program was closed or killed: none when
+// it was made without the trash, or was undone since, or when none of its files can be undone
+// any more (each changed since, or its old file gone from the trash).
+std::optional<RunReport> LastUndoableRunInLog(Platform& platform);
 
 // The path of the log every run and undo is written to (a host path).
 std::string RunLogPath(Platform& platform);

@@ -86,6 +86,7 @@ enum class CopyFailureCause {
   DriveGone,           // the drive of a file is no longer there
   TargetNotWritable,   // the file to be replaced may not be written by this user
   TargetChanged,       // the file to be replaced changed after it was checked
+  SourceChanged,       // the file copied from changed (grew, shrank, was written) while read
 };
 
 struct CopyFailure {
@@ -369,11 +370,21 @@ class Platform {
 
   // --- bringing a pair in step -----------------------------------------------------------------
   // Moves one file into the trash as MoveToRecycleBin does, and tells where it went there (a
-  // host path, for the log and RestoreFromTrash); empty when it could not be moved, and also
+  // host path, for the log and RestoreFromTrash); the file keeps its own times there, also
+  // where the driver stamps the time of a move on it. Empty when it could not be moved, and also
   // when it went to the trash but cannot be found there (then nothing is left at `path`: the
   // file is in the trash all the same, only not to be brought back from this program).
   virtual std::string MoveToTrash(const std::string& path) {
     (void)path;
+    return {};
+  }
+  // Where MoveToTrash put the file that was at `path` (a drive path) when its place there was
+  // never told (a run killed within the move): a file of the trash under the name MoveToTrash
+  // gives it, with this size and last-write time. Empty when there is none.
+  virtual std::string FindInTrash(const std::string& path, std::int64_t size, FileTime time) {
+    (void)path;
+    (void)size;
+    (void)time;
     return {};
   }
   // The details of a file that MoveToTrash put at `place`, as GetFileDetails gives them.
@@ -382,8 +393,8 @@ class Platform {
     (void)details;
     return false;
   }
-  // Puts the file at `place` in the trash back at `path` (a drive path), and drops its entry
-  // from the trash; only where nothing is at `path`, never over a file.
+  // Puts the file at `place` in the trash back at `path` (a drive path) with its own times, and
+  // drops its entry from the trash; only where nothing is at `path`, never over a file.
   virtual bool RestoreFromTrash(const std::string& place, const std::string& path) {
     (void)place;
     (void)path;
@@ -414,6 +425,8 @@ class Platform {
   }
   // Where that log is (a host path); empty where there is none.
   virtual std::string LogLocation() { return {}; }
+  // The whole text of that log; empty where there is none.
+  virtual std::string ReadLog() { return {}; }
 
   // --- the memory of a pair ------------------------------------------------------------------
   // Where the folder at `folder` (a drive path) lies, the same wherever and under whichever

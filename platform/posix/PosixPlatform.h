@@ -180,6 +180,7 @@ class PosixPlatform : public Platform {
   // The trash found again by the file's device and inode (the user's own trash, or the one at
   // the top of the file's mount); a restore never replaces a file.
   std::string MoveToTrash(const std::string& path) override;
+  std::string FindInTrash(const std::string& path, std::int64_t size, FileTime time) override;
   bool TrashedDetails(const std::string& place, SearchRec& details) override;
   bool RestoreFromTrash(const std::string& place, const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
@@ -198,6 +199,7 @@ class PosixPlatform : public Platform {
   bool WritePairMemoryFile(const std::string& name, const std::string& bytes) override;
   std::string SetPairMemoryFileAside(const std::string& name) override;
   bool RemovePairMemoryFile(const std::string& name) override;
+  std::string ReadLog() override;
 
   unsigned GetVersionPlatformId() override;
   CompareRun RunCompare(const std::string& upperPath, const std::string& lowerPath,

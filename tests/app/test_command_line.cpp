@@ -4,6 +4,7 @@
 // start on two folders, and --plan: its lines, names no file can forge a line with, --null, and
 // a pair of a folder with itself or with a folder inside it refused.
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <vector>
+
+#include "tests/support/ScratchMounts.h"
 
 namespace {
 
@@ -77,6 +80,12 @@ class CommandLineTest : public QObject {
   void excludePatternsAreNoFolders();
   void planPrintsWhatDiffersWithNoWindow_data();
   void planPrintsWhatDiffersWithNoWindow();
+  void planNamesWhatItCouldNotLookAtOnStandardError_data();
+  void planNamesWhatItCouldNotLookAtOnStandardError();
+  void planOfAStickIsTheSameInEveryTimeZone_data();
+  void planOfAStickIsTheSameInEveryTimeZone();
+  void planComparesTimesAsTheListsShowThem_data();
+  void planComparesTimesAsTheListsShowThem();
   void planWritesEveryNameOnALineOfItsOwn();
   void planRefusesAFolderWithItselfOrInside_data();
   void planRefusesAFolderWithItselfOrInside();
@@ -343,6 +352,39 @@ void CommandLineTest::planPrintsWhatDiffersWithNoWindow() {
 
 namespace {
 
+// Runs the program as RunProgram does, as the unprivileged user when the tests run as root, so
+// that permissions stop it as they would stop any user.
+Run RunUnprivileged(const QStringList& arguments, const QProcessEnvironment& env,
+                    const QString& workingFolder) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(workingFolder);
+  process.setChildProcessModifier([] {
+    constexpr uid_t kId = tandrel::posixtest::kUnprivilegedId;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kId, kId, kId) != 0 ||
+                             ::setresuid(kId, kId, kId) != 0))
+      ::_exit(111);
+  });
+  process.start(QStringLiteral(TANDREL_EXECUTABLE), arguments);
+  Run run;
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.status = process.exitStatus();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+// Where a test cannot mount: a failure in CI, else a skip with the reason.
+bool CannotMount(const std::string& whyNot) {
+  if (tandrel::posixtest::MountsMustWork()) qFatal("%s", whyNot.c_str());
+  return true;
+}
+
 // Makes a file of exactly these name bytes in `folder` (which need not be valid text).
 bool MakeRawFile(const QByteArray& folder, const QByteArray& name) {
   const QByteArray path = folder + '/' + name;
@@ -369,6 +411,131 @@ QByteArray Unescaped(const QByteArray& text) {
 }
 
 }  // namespace
+
+void CommandLineTest::planNamesWhatItCouldNotLookAtOnStandardError_data() {
+  QTest::addColumn<QString>("entry");  // what the upper folder holds beside top.txt
+  QTest::addColumn<bool>("differs");   // top.txt is newer in the upper folder
+  QTest::addColumn<QString>("said");   // the end of the one line on standard error
+  QTest::addColumn<int>("exitCode");
+  QTest::newRow("a folder that cannot be read")
+      << "closed" << true << "up\\closed\\ cannot be read" << 2;
+  QTest::newRow("only a folder that cannot be read")
+      << "closed" << false << "up\\closed\\ cannot be read" << 2;
+  QTest::newRow("details that cannot be read")
+      << "shut" << true << "up\\shut\\inside.txt has details that cannot be read" << 2;
+  QTest::newRow("only details that cannot be read")
+      << "shut" << false << "up\\shut\\inside.txt has details that cannot be read" << 2;
+  QTest::newRow("a link to a folder")
+      << "link" << true << "up\\link is a link to a folder, not followed" << 1;
+}
+
+void CommandLineTest::planNamesWhatItCouldNotLookAtOnStandardError() {
+  QFETCH(QString, entry);
+  QFETCH(bool, differs);
+  QFETCH(QString, said);
+  QFETCH(int, exitCode);
+  const QString up = temp_->filePath(QStringLiteral("work/up/"));
+  const QString low = temp_->filePath(QStringLiteral("work/low/"));
+  WriteFile(up + "top.txt", "x", differs ? 1'600'000'100 : 1'600'000'000);
+  WriteFile(low + "top.txt", "x", 1'600'000'000);
+  const QByteArray held = QFile::encodeName(up + entry);
+  if (entry == QLatin1String("link")) {
+    QCOMPARE(::symlink("..", held.constData()), 0);
+  } else {
+    WriteFile(up + entry + "/inside.txt", "x", 1'600'000'100);
+    WriteFile(low + entry + "/inside.txt", "x", 1'600'000'000);
+    // No permission at all, or names only (their details cannot be looked at).
+    QCOMPARE(::chmod(held.constData(), entry == QLatin1String("closed") ? 0 : 0444), 0);
+  }
+  tandrel::posixtest::GiveToUnprivilegedUser(QFile::encodeName(temp_->path()).toStdString());
+
+  const Run run = RunUnprivileged({QStringLiteral("--plan"), QStringLiteral("work/up"),
+                                   QStringLiteral("work/low")},
+                                  NoDisplay(config_), temp_->path());
+  ::chmod(held.constData(), 0755);
+
+  QCOMPARE(run.status, QProcess::NormalExit);
+  // Standard output holds the plan alone, whatever else is said.
+  QCOMPARE(run.out, differs ? QStringLiteral("> top.txt\n") : QString());
+  QVERIFY2(run.err.startsWith(QStringLiteral("Tandrel: ")), qPrintable(run.err));
+  QVERIFY2(run.err.endsWith(said + QLatin1Char('\n')), qPrintable(run.err));
+  QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+  QCOMPARE(run.exitCode, exitCode);
+}
+
+void CommandLineTest::planOfAStickIsTheSameInEveryTimeZone_data() {
+  QTest::addColumn<QString>("zone");
+  QTest::newRow("universal time") << "UTC0";
+  QTest::newRow("nine hours east") << "JST-9";
+  QTest::newRow("three and a half hours west") << "<-0330>3:30";
+  QTest::newRow("summer time now and then") << "CET-1CEST,M3.5.0,M10.5.0/3";
+}
+
+// A real FAT stick (fusefat on a loop device) keeps local times in steps of two seconds: a
+// copy a second off is the same, an hour off may be a change of summer time, in any zone.
+void CommandLineTest::planOfAStickIsTheSameInEveryTimeZone() {
+  QFETCH(QString, zone);
+  const std::string home =
+      QFile::encodeName(temp_->filePath(QStringLiteral("work/up"))).toStdString();
+  std::string whyNot;
+  const auto stick = tandrel::posixtest::ScratchVolume::Make(
+      tandrel::posixtest::ScratchVolume::Kind::Fat,
+      QFile::encodeName(temp_->filePath(QStringLiteral("stick"))).toStdString(), whyNot);
+  if (!stick && CannotMount(whyNot)) QSKIP(whyNot.c_str());
+  const QString onStick = QFile::decodeName(stick->MountPoint().c_str()) + QLatin1Char('/');
+  const QString atHome = QFile::decodeName(home.c_str()) + QLatin1Char('/');
+  struct Pair {
+    const char* name;
+    qint64 home, stick;
+  };
+  const Pair pairs[] = {
+      {"copied.txt", 1'700'000'001, 1'700'000'000},  // within the stick's step
+      {"hour.txt", 1'700'000'000, 1'700'003'600},    // an hour apart
+      {"newer.txt", 1'700'000'600, 1'700'000'000},
+      {"same.txt", 1'700'000'000, 1'700'000'000},
+  };
+  for (const Pair& p : pairs) {
+    WriteFile(atHome + p.name, "x", p.home);
+    WriteFile(onStick + p.name, "x", p.stick);
+  }
+  QProcessEnvironment env = NoDisplay(config_);
+  env.insert(QStringLiteral("TZ"), zone);
+  const Run run = RunProgram({QStringLiteral("--plan"), atHome, onStick}, env, temp_->path());
+  QCOMPARE(run.err, QString());
+  QCOMPARE(run.out, QStringLiteral("? hour.txt\n> newer.txt\n"));
+  QCOMPARE(run.exitCode, 1);
+}
+
+void CommandLineTest::planComparesTimesAsTheListsShowThem_data() {
+  QTest::addColumn<QString>("zone");
+  QTest::addColumn<QString>("out");
+  // West of Greenwich both times fall before 1601 in local time: the lists show both as
+  // unknown and mark them the same. East of it, the lists show two times an hour apart.
+  QTest::newRow("five hours west") << "EST5" << QString();
+  QTest::newRow("nine hours east") << "JST-9" << "> early.txt\n";
+}
+
+void CommandLineTest::planComparesTimesAsTheListsShowThem() {
+  QFETCH(QString, zone);
+  QFETCH(QString, out);
+  // tmpfs keeps any time; the folders' own file system may not reach back to 1601.
+  std::string whyNot;
+  const auto volume = tandrel::posixtest::ScratchVolume::Make(
+      tandrel::posixtest::ScratchVolume::Kind::Tmpfs,
+      QFile::encodeName(temp_->filePath(QStringLiteral("early"))).toStdString(), whyNot);
+  if (!volume && CannotMount(whyNot)) QSKIP(whyNot.c_str());
+  const QString folder = QFile::decodeName(volume->MountPoint().c_str());
+  constexpr qint64 k1601 = -11'644'473'600;  // 1601-01-01 00:00 in universal time
+  WriteFile(folder + "/up/early.txt", "x", k1601 + 2 * 3600);
+  WriteFile(folder + "/low/early.txt", "x", k1601 + 3600);
+  QProcessEnvironment env = NoDisplay(config_);
+  env.insert(QStringLiteral("TZ"), zone);
+  const Run run =
+      RunProgram({QStringLiteral("--plan"), folder + "/up", folder + "/low"}, env, temp_->path());
+  QCOMPARE(run.err, QString());
+  QCOMPARE(run.out, out);
+  QCOMPARE(run.exitCode, out.isEmpty() ? 0 : 1);
+}
 
 void CommandLineTest::planWritesEveryNameOnALineOfItsOwn() {
   // Names that would forge a line, move the terminal, or lose bytes if written as they are.

@@ -161,6 +161,44 @@ TEST_F(ExcludeStepsTest, AWorkTreeHoldingThePairsFoldersGivesItsRules) {
   EXPECT_EQ(Run(ExcludeSettings{{}, false}).State, StepState::DiffersInside);
 }
 
+TEST_F(ExcludeStepsTest, APairBelowTheTopOfAWorkTreeAsksGitAboutItsWholePath) {
+  // The work tree's top is the drive's folder; the pair's folders lie a level below it, and
+  // the rule names a path from the top, which only the whole path matches.
+  Make({{"a.c", "x"}, {"out/x.bin", ""}, {"keep/out/y.bin", ""}}, {{"a.c", "x"}, {"keep/", ""}});
+  GitInit(root_.Path());
+  posixtest::WriteBytes(Host(".gitignore"), "u/T/out/\n");
+  FolderStep step = Run(ExcludeSettings{{}, true});
+  EXPECT_EQ(step.OneSided, 1u) << "keep\\out\\ is another path";
+  step = Run(ExcludeSettings{{}, false});
+  EXPECT_EQ(step.OneSided, 2u);
+}
+
+TEST_F(ExcludeStepsTest, GitsFolderRulesHoldForAFolderOnTheOtherSideOnly) {
+  // The upper folder is a work tree whose rules leave `build/` folders out; the lower one is
+  // no work tree and alone holds such a folder. Git is told it is a folder, whatever the work
+  // tree holds: a rule for folders does not depend on what is on the upper disk.
+  struct Case {
+    const char* name;
+    Tree onlyLower;
+    std::uint32_t oneSided;
+  };
+  const std::vector<Case> cases{
+      {"a folder at the top", {{"build/out.o", ""}}, 0},
+      {"a folder further down", {{"src/build/", ""}}, 0},
+      {"a file of that name stays in", {{"build", "x"}}, 1},
+  };
+  const Tree common{{".gitignore", "build/\n"}, {"src/a.c", "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree lower = common;
+    lower.insert(lower.end(), c.onlyLower.begin(), c.onlyLower.end());
+    Make(common, lower);
+    GitInit(Host("u/T"));
+    const FolderStep step = Run(ExcludeSettings{{}, true});
+    EXPECT_EQ(step.OneSided, c.oneSided);
+  }
+}
+
 TEST_F(ExcludeStepsTest, ThePatternsTakeBackWhatGitIgnores) {
   Make({{".gitignore", "*.log\n"}, {"a.log", ""}, {"keep.log", ""}}, {{".gitignore", "*.log\n"}});
   GitInit(Host("u/T"));

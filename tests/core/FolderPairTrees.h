@@ -63,15 +63,30 @@ inline void Build(const std::string& root, const std::vector<Node>& nodes) {
   }
 }
 
-// The pair of folders u\T\ and l\T\ on drive C:, and the work over them.
+// The pair of folders u\T\ and l\T\ on drive C: (a test may put either elsewhere), and the
+// work over them.
 class FolderPairTest : public posixtest::PosixPlatformTest {
  protected:
   void Make(const std::vector<Node>& upper, const std::vector<Node>& lower) {
-    ::mkdir(Host("u").c_str(), 0755);
-    ::mkdir(Host("l").c_str(), 0755);
-    Build(Host("u/T"), upper);
-    Build(Host("l/T"), lower);
+    for (const std::string* root : {&upperRoot_, &lowerRoot_})
+      for (std::size_t slash = root->find('/'); slash != std::string::npos;
+           slash = root->find('/', slash + 1))
+        ::mkdir(Host(root->substr(0, slash)).c_str(), 0755);
+    Build(Host(upperRoot_), upper);
+    Build(Host(lowerRoot_), lower);
   }
+  // The drive path of a side's folder, ending with a backslash.
+  std::string DriveFolder(const std::string& root) const {
+    std::string path = "C:\\";
+    path.append(root).append(1, '\\');
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+
+  // The host folders of the pair below drive C:.
+  std::string upperRoot_ = "u/T";
+  std::string lowerRoot_ = "l/T";
 
   FolderStepRequest Request(std::uint32_t attributes = faAnyFile) const {
     FolderStepRequest request;

@@ -17,10 +17,14 @@ namespace {
 
 class PairPlanTest : public FolderPairTest {
  protected:
+  // Folders of different lengths and depths, as every real pair has them: a path below one
+  // is never cut by the other's length.
+  PairPlanTest() { lowerRoot_ = "lower/pair/T"; }
+
   PlanRequest PairRequest() const {
     PlanRequest request;
-    request.UpperFolder = "C:\\u\\T\\";
-    request.LowerFolder = "C:\\l\\T\\";
+    request.UpperFolder = DriveFolder(upperRoot_);
+    request.LowerFolder = DriveFolder(lowerRoot_);
     return request;
   }
 
@@ -122,6 +126,31 @@ TEST_F(PairPlanTest, ExcludedEntriesAreLeftOut) {
             (std::vector<std::string>{"> keep.txt", "> s\\"}));
 }
 
+TEST_F(PairPlanTest, PathPatternsHoldInsideAFolderOnOneSide) {
+  // A pattern with a backslash inside names a path below the pair's folders, also where that
+  // path lies in a folder that goes across whole; the same name elsewhere stays in.
+  const std::vector<std::string> patterns{"docs\\build\\", "docs\\*.pdf", "\\top.log"};
+  for (const bool lowerSide : {false, true}) {
+    SCOPED_TRACE(lowerSide ? "in the lower folder" : "in the upper folder");
+    posixtest::RemoveTree(Host("u"));
+    posixtest::RemoveTree(Host("lower"));
+    const std::vector<Node> tree{F("docs/build/out.o"), F("docs/a.pdf"), F("docs/keep.txt"),
+                                 F("docs/sub/b.pdf"), F("docs/sub/build/kept.o"),
+                                 F("docs/top.log")};
+    Make(lowerSide ? std::vector<Node>{} : tree, lowerSide ? tree : std::vector<Node>{});
+    PlanRequest request = PairRequest();
+    request.Exclude = std::make_shared<ExcludeFilter>(platform_, ExcludeSettings{patterns, false},
+                                                      request.UpperFolder, request.LowerFolder);
+    const std::string arrow = lowerSide ? "< " : "> ";
+    std::vector<std::string> expected;
+    for (const char* path : {"docs\\", "docs\\keep.txt", "docs\\sub\\", "docs\\sub\\b.pdf",
+                             "docs\\sub\\build\\", "docs\\sub\\build\\kept.o",
+                             "docs\\top.log"})
+      expected.push_back(arrow + path);
+    EXPECT_EQ(Lines(WorkOutPlan(platform_, request)), expected);
+  }
+}
+
 TEST_F(PairPlanTest, LinksToFoldersAreNotFollowedAndSaidSo) {
   Make({L("s/loop", ".."), F("s/f.txt", kBase + 3)}, {D("s/loop"), F("s/f.txt")});
   const PairPlan plan = WorkOutPlan(platform_, PairRequest());
@@ -166,6 +195,39 @@ TEST_F(PairPlanTest, FoldersPastTheDepthLimitAreNotRead) {
   ASSERT_EQ(plan.Notices.size(), 1u);
   EXPECT_EQ(plan.Notices[0].Why, StepCollector::Unseen::TooDeep);
   EXPECT_EQ(plan.Notices[0].Path, "C:\\u\\T\\a\\b\\c\\");
+}
+
+TEST_F(PairPlanTest, TheDepthLimitHoldsInsideAFolderOnOneSide) {
+  // The limit counts from the pair's folders whether a folder has a namesake or goes across
+  // whole: the third level is named, not read.
+  struct Case {
+    const char* name;
+    std::vector<Node> upper, lower;
+    std::vector<std::string> lines;
+    std::string notice;
+  };
+  const std::vector<Node> tree{F("a/b/c/d/f.txt"), F("a/b/g.txt"), F("a/h.txt")};
+  const std::vector<Case> cases{
+      {"upper only", tree, {}, {"> a\\", "> a\\b\\", "> a\\b\\g.txt", "> a\\h.txt"},
+       "C:\\u\\T\\a\\b\\c\\"},
+      {"lower only", {}, tree, {"< a\\", "< a\\b\\", "< a\\b\\g.txt", "< a\\h.txt"},
+       "C:\\lower\\pair\\T\\a\\b\\c\\"},
+      {"one level down on one side", {D("a")}, tree,
+       {"< a\\b\\", "< a\\b\\g.txt", "< a\\h.txt"}, "C:\\lower\\pair\\T\\a\\b\\c\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    posixtest::RemoveTree(Host("u"));
+    posixtest::RemoveTree(Host("lower"));
+    Make(c.upper, c.lower);
+    PlanRequest request = PairRequest();
+    request.MaxDepth = 2;
+    const PairPlan plan = WorkOutPlan(platform_, request);
+    EXPECT_EQ(Lines(plan), c.lines);
+    ASSERT_EQ(plan.Notices.size(), 1u);
+    EXPECT_EQ(plan.Notices[0].Why, StepCollector::Unseen::TooDeep);
+    EXPECT_EQ(plan.Notices[0].Path, c.notice);
+  }
 }
 
 TEST_F(PairPlanTest, OneFolderEntryAndItsNamesakeAreAllThatIsRead) {

@@ -585,6 +585,7 @@ bool FakePlatform::MoveToRecycleBin(const std::string& path) {
 
 std::string FakePlatform::MoveToTrash(const std::string& path) {
   if (failTrash) return {};
+  if (beforeTrash) beforeTrash(path);
   auto entry = Detach(path);
   if (!entry) return {};
   const std::string place =

@@ -103,6 +103,9 @@ class FakePlatform : public Platform {
   CopyFailure copyFailure;  // what failCopy and failCommit give as the cause
   CopyFailure lastCopyFailure;  // the cause of the newest failed copy
   bool failTrash = false;
+  // Runs as a file is about to go to the trash (MoveToTrash), with its path: a change made
+  // there comes after every check the caller made, as one made on a real disk in that moment.
+  std::function<void(const std::string& path)> beforeTrash;
   unsigned failRestores = 0;      // the next so many restores from the trash fail
   bool failCreateFolder = false;  // no folder can be made
   bool failLog = false;           // the log cannot be written
@@ -174,6 +177,7 @@ class FakePlatform : public Platform {
   // Into `log`; past kLogLimit bytes its newer half is kept, from a line start.
   bool AppendToLog(const std::string& lines) override;
   std::string LogLocation() override { return "/state/Quorrin/Tandrel.log"; }
+  std::string ReadLog() override { return failLog ? std::string() : log; }
   static constexpr std::size_t kLogLimit = std::size_t{4} << 20;
   std::string GetTempPath() override { return tempPath_; }
   std::string GetTempFileName(const std::string& folder, const std::string& prefix) override;

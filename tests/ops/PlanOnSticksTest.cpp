@@ -59,7 +59,8 @@ PairPlan PlanOf(PosixPlatform& platform) {
 
 TEST(PlanOnSticksTest, TwoSecondStepsAreTheSameAndAnHourApartIsForTheUser) {
   posixtest::TempFolder home;
-  posixtest::MakeFolders(home / "home");
+  // The pair's folders differ in length and depth: a folder at home, the stick's top.
+  posixtest::MakeFolders(home / "home/work/pair");
   std::string whyNot;
   const auto volume = ScratchVolume::Make(ScratchVolume::Kind::Fat, home / "stick", whyNot);
   if (!volume) {
@@ -80,14 +81,14 @@ TEST(PlanOnSticksTest, TwoSecondStepsAreTheSameAndAnHourApartIsForTheUser) {
       {"newer.txt", 1700000600, 0, 1700000000},
   };
   for (const Pair& p : pairs) {
-    WriteBytes(home / (std::string("home/") + p.name), "x");
-    SetTimes(home / (std::string("home/") + p.name), p.homeSeconds, p.homeNanoseconds);
+    WriteBytes(home / (std::string("home/work/pair/") + p.name), "x");
+    SetTimes(home / (std::string("home/work/pair/") + p.name), p.homeSeconds, p.homeNanoseconds);
     WriteBytes(stick + "/" + p.name, "x");
     SetTimes(stick + "/" + p.name, p.stickSeconds, 0);
   }
   PosixPlatform platform({{'C', home / "home", DRIVE_FIXED}, {'D', stick, DRIVE_REMOVABLE}});
   PlanRequest request;
-  request.UpperFolder = "C:\\";
+  request.UpperFolder = "C:\\work\\pair\\";
   request.LowerFolder = "D:\\";
   const PairPlan plan = WorkOutPlan(platform, request);
   std::vector<std::string> lines;

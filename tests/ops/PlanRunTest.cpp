@@ -56,12 +56,16 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 class PlanRunTest : public RealPlatformOpsTest {
  protected:
+  // The pair's folders differ in length and depth, as every real pair's do.
   PlanRunTest() {
-    plan_.UpperFolder = folder1_;
+    posixtest::MakeFolders(drive_ + "/up/pair");
+    plan_.UpperFolder = "C:\\up\\pair\\";
     plan_.LowerFolder = folder2_;
   }
 
-  std::string Up(const std::string& relative) const { return drive_ + "/up/" + HostOf(relative); }
+  std::string Up(const std::string& relative) const {
+    return drive_ + "/up/pair/" + HostOf(relative);
+  }
   std::string Low(const std::string& relative) const { return drive_ + "/low/" + HostOf(relative); }
 
   // Writes a file with its contents and modification time (seconds), folders made as needed.
@@ -160,22 +164,24 @@ TEST_F(PairInStepTest, EveryFileIsCopiedWithItsTimeAndTheReplacedOnesAreInTheTra
     EXPECT_EQ(action.TrashPlace.rfind(TestHome() + "/data/Trash/files/", 0), 0u)
         << action.TrashPlace;
     oldContents.push_back(ReadBytes(action.TrashPlace).value_or("?"));
-    EXPECT_NE(log.find("\t" + action.TrashPlace + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t" + action.TrashPlace + "\tdone\t"), std::string::npos) << log;
   }
   EXPECT_EQ(oldContents, (std::vector<std::string>{"older upper", "older lower"}));
 
-  // One line for the run, one for each action, one for its end.
+  // One line for the run, one for each folder made, one before and one after each file put in
+  // place (and one more once the file it replaces is in the trash), one for the end.
   const auto lines = LinesOf(log);
-  ASSERT_EQ(lines.size(), report.Actions.size() + 2) << log;
-  EXPECT_NE(lines.front().find("\trun\tC:\\up\\\tC:\\low\\"), std::string::npos) << lines.front();
+  ASSERT_EQ(lines.size(), 1 + 2 + 2 * 2 + 3 * 2 + 1) << log;
+  EXPECT_NE(lines.front().find("\trun\tC:\\up\\pair\\\tC:\\low\\"), std::string::npos)
+      << lines.front();
   // The files are copied on several threads: their lines come in the order the copies ended.
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) {
                             return line.find("\t<\tC:\\low\\a\\b\\c\\d\\e\\low.txt\t"
-                                             "C:\\up\\a\\b\\c\\d\\e\\low.txt\t") !=
+                                             "C:\\up\\pair\\a\\b\\c\\d\\e\\low.txt\t") !=
                                    std::string::npos;
                           }),
-            1)
+            3)
       << log;
   EXPECT_NE(lines.back().find("\tend\t"), std::string::npos) << lines.back();
   EXPECT_EQ(lines[1].substr(0, 2), "20") << "each line begins with the local time";
@@ -241,6 +247,107 @@ TEST_F(PairInStepTest, UndoLeavesAloneWhatChangedSinceTheRun) {
   EXPECT_FALSE(Exists(Low("new/inside.txt")));
 }
 
+TEST_F(PairInStepTest, UndoLeavesAloneANewFileEditedSinceTheRun) {
+  MakePair();
+  const RunReport report = Run();
+  ASSERT_TRUE(report.Skipped.empty());
+  Write(Low("only.txt"), "the user's edit", 1800000000);
+  SetTimes(Low("new/inside.txt"), 1800000000, 0);  // the same bytes, touched since
+
+  const UndoReport undo = UndoRun(platform_, report);
+
+  EXPECT_EQ(undo.LeftAlone,
+            (std::vector<std::string>{"C:\\low\\only.txt", "C:\\low\\new\\inside.txt",
+                                      "C:\\low\\new\\"}));
+  EXPECT_EQ(ReadBytes(Low("only.txt")), "the user's edit");
+  EXPECT_EQ(ReadBytes(Low("new/inside.txt")), "inside a new folder");
+  EXPECT_EQ(undo.Restored, 2u) << "the rest is undone";
+  EXPECT_EQ(undo.Removed, 1u) << "the empty folder made";
+}
+
+TEST_F(PairInStepTest, UndoOfAFolderAlreadyGoneIsNoMatter) {
+  MakePair();
+  const RunReport report = Run();
+  ASSERT_TRUE(report.Skipped.empty());
+  ASSERT_EQ(::rmdir(Low("new/empty").c_str()), 0);
+
+  const UndoReport undo = UndoRun(platform_, report);
+
+  EXPECT_EQ(undo.LeftAlone, std::vector<std::string>{}) << "nothing there is left alone";
+  EXPECT_EQ(undo.Removed, 3u);
+  EXPECT_EQ(undo.Restored, 2u);
+  EXPECT_FALSE(Exists(Low("new")));
+  EXPECT_EQ(Log().find("\tleft alone\t"), std::string::npos) << Log();
+}
+
+// --- names of another spelling -----------------------------------------------------------------
+
+TEST_F(PlanRunTest, EachSideIsWrittenUnderItsOwnSpelling) {
+  // The lower folder tells case apart and holds the namesakes in other spellings: each file is
+  // written where the plan found it on its side, and no second spelling appears beside it.
+  Write(Up("Sub/Report.TXT"), "newer upper", 1700000200);
+  Write(Low("SUB/report.txt"), "older lower", 1700000100);
+  Write(Up("Sub/New.txt"), "only upper", 1700000000);
+  Write(Up("Sub/Back.txt"), "older upper", 1700000100);
+  Write(Low("SUB/BACK.TXT"), "newer lower", 1700000300);
+  const auto add = [&](const std::string& upper, const std::string& lower,
+                       PlanDirection direction) {
+    PlanItem item;
+    item.UpperPath = upper;
+    item.LowerPath = lower;
+    item.Direction = direction;
+    item.Upper = SideOf(Up(upper));
+    item.Lower = SideOf(Low(lower));
+    plan_.Items.push_back(item);
+  };
+  add("Sub\\Back.txt", "SUB\\BACK.TXT", kToUpper);
+  add("Sub\\New.txt", "SUB\\New.txt", kToLower);
+  add("Sub\\Report.TXT", "SUB\\report.txt", kToLower);
+
+  const RunReport report = Run();
+
+  EXPECT_TRUE(report.Skipped.empty()) << report.Skipped.size();
+  EXPECT_EQ(report.ToLower, 2u);
+  EXPECT_EQ(report.ToUpper, 1u);
+  EXPECT_EQ(ReadBytes(Low("SUB/report.txt")), "newer upper");
+  EXPECT_EQ(ReadBytes(Low("SUB/New.txt")), "only upper");
+  EXPECT_EQ(ReadBytes(Up("Sub/Back.txt")), "newer lower");
+  auto lower = FolderNames(drive_ + "/low");
+  EXPECT_EQ(lower, std::vector<std::string>{"SUB"});
+  lower = FolderNames(Low("SUB"));
+  std::sort(lower.begin(), lower.end());
+  EXPECT_EQ(lower, (std::vector<std::string>{"BACK.TXT", "New.txt", "report.txt"}));
+  auto upper = FolderNames(Up("Sub"));
+  std::sort(upper.begin(), upper.end());
+  EXPECT_EQ(upper, (std::vector<std::string>{"Back.txt", "New.txt", "Report.TXT"}));
+}
+
+// --- folders ---------------------------------------------------------------------------------
+
+TEST_F(PlanRunTest, AFileWhereAFolderIsToBeMadeSkipsTheFolderAndWhatItHolds) {
+  Write(Up("new/a.txt"), "inside", 1700000000);
+  Write(Up("there/b.txt"), "inside too", 1700000000);
+  FolderItem("new\\", kToLower);
+  Item("new\\a.txt", kToLower);
+  FolderItem("there\\", kToLower);
+  Item("there\\b.txt", kToLower);
+  // Since the plan: a file took the first folder's place, a folder the second's.
+  Write(Low("new"), "a file of that name", 1700000000);
+  ::mkdir(Low("there").c_str(), 0755);
+
+  const RunReport report = Run();
+
+  ASSERT_EQ(report.Skipped.size(), 2u);
+  EXPECT_EQ(report.Skipped[0].Path, "new\\");
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::FolderNotMade);
+  EXPECT_EQ(report.Skipped[1].Path, "new\\a.txt");
+  EXPECT_EQ(report.Skipped[1].Cause, SkipCause::FolderNotMade);
+  EXPECT_EQ(ReadBytes(Low("new")), "a file of that name");
+  EXPECT_EQ(ReadBytes(Low("there/b.txt")), "inside too") << "a folder there is as good as made";
+  EXPECT_EQ(report.FoldersMade, 0u);
+  EXPECT_EQ(report.ToLower, 1u);
+}
+
 // --- what changed between the plan and the run ----------------------------------------------
 
 TEST_F(PlanRunTest, WhatChangedSinceThePlanIsLeftAlone) {
@@ -292,9 +399,9 @@ TEST_F(PlanRunTest, APairOfAFolderWithItselfOrOneInsideIsRefusedWhole) {
     std::string upper, lower;
     FolderOverlap overlap;
   } cases[] = {
-      {"C:\\up\\", "C:\\up\\sub\\", FolderOverlap::SecondInside},
-      {"C:\\up\\sub\\", "C:\\up\\", FolderOverlap::FirstInside},
-      {"C:\\up\\", "C:\\up\\", FolderOverlap::Same},
+      {"C:\\up\\pair\\", "C:\\up\\pair\\sub\\", FolderOverlap::SecondInside},
+      {"C:\\up\\pair\\sub\\", "C:\\up\\pair\\", FolderOverlap::FirstInside},
+      {"C:\\up\\pair\\", "C:\\up\\pair\\", FolderOverlap::Same},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lower);
@@ -429,6 +536,40 @@ TEST_F(PlanRunTest, OnAFullDiskOnlyWholeFilesAreMadeAndTheRestIsReported) {
   EXPECT_GE(names.size(), 2u) << "a big file fits";
 }
 
+TEST(PlanRunPermissionsTest, AFolderWhosePlaceCannotBeLookedAtIsNotMade) {
+  // The lower folder may be listed but not searched: nothing can be made in it, and what is at
+  // the new folder's place cannot be looked at. That place never counts as a folder already
+  // there: the folder is not made, and what it holds is skipped for that reason.
+  TempFolder root;
+  ScopedEnv stateHome("XDG_STATE_HOME", root / "state");
+  posixtest::MakeFolders(root / "up/locked/new");
+  WriteBytes(root / "up/locked/new/a.txt", "inside");
+  posixtest::MakeFolders(root / "low/deeper/locked");
+  PosixPlatform platform({{'C', root.Path(), DRIVE_FIXED}});
+  PairPlan plan;
+  plan.UpperFolder = "C:\\up\\";
+  plan.LowerFolder = "C:\\low\\deeper\\";
+  plan.Items.push_back(
+      PlanItem{"locked\\new\\", "locked\\new\\", true, kToLower, PlanReason::OnlyUpper, {}, {}});
+  plan.Items.push_back(PlanItem{"locked\\new\\a.txt", "locked\\new\\a.txt", false, kToLower,
+                                PlanReason::OnlyUpper, SideOf(root / "up/locked/new/a.txt"), {}});
+  posixtest::GiveToUnprivilegedUser(root.Path());
+  ASSERT_EQ(::chmod((root / "low/deeper/locked").c_str(), 0644), 0);
+  const std::string seen = posixtest::RunUnprivileged([&] {
+    RunOptions options;
+    options.ToTrash = false;
+    const RunReport report = RunPlan(platform, plan, {}, options);
+    std::string out;
+    for (const SkippedItem& skipped : report.Skipped) {
+      out += skipped.Path;
+      out += skipped.Cause == SkipCause::FolderNotMade ? " not made\n" : " other\n";
+    }
+    return out + std::to_string(report.FoldersMade) + " made\n";
+  });
+  ::chmod((root / "low/deeper/locked").c_str(), 0755);
+  EXPECT_EQ(seen, "locked\\new\\ not made\nlocked\\new\\a.txt not made\n0 made\n");
+}
+
 // --- failures on demand ------------------------------------------------------------------------
 
 class FakePlanRunTest : public ::testing::Test {
@@ -502,6 +643,72 @@ TEST_F(FakePlanRunTest, UndoPutsTheNewFileBackWhenTheOldCannotCome) {
   undo = UndoRun(fake_, report);
   EXPECT_EQ(undo.Restored, 1u);
   EXPECT_EQ(Contents("C:\\low\\back.txt"), "old");
+}
+
+TEST_F(FakePlanRunTest, AStopAfterAFileEndsTheRunAsCancelled) {
+  // One copy at a time: the stop comes between two files, so no copy is broken off; what is
+  // left undone still makes the run a cancelled one.
+  AddPair("1.txt", true);
+  AddPair("2.txt", true);
+  AddPair("3.txt", false);
+  RunOptions options;
+  options.Progress = [](const RunProgress& progress) { return progress.FilesDone == 0; };
+  const RunReport report = RunPlan(fake_, plan_, {}, options);
+  EXPECT_TRUE(report.Cancelled);
+  EXPECT_EQ(report.ToLower, 1u);
+  EXPECT_TRUE(report.Skipped.empty());
+  EXPECT_EQ(Contents("C:\\low\\1.txt"), "new");
+  EXPECT_EQ(Contents("C:\\low\\2.txt"), "old");
+  EXPECT_EQ(Contents("C:\\low\\3.txt"), "(none)");
+  EXPECT_NE(fake_.log.find("\tcancelled\n"), std::string::npos) << fake_.log;
+
+  // A run that was let finish is whole.
+  options.Progress = [](const RunProgress&) { return true; };
+  EXPECT_FALSE(RunPlan(fake_, plan_, {false, true, true}, options).Cancelled);
+}
+
+TEST_F(FakePlanRunTest, ATargetChangedInTheLastMomentComesBackFromTheTrash) {
+  // After every check, just as it goes to the trash, the target is written again: the same
+  // size, another time. What went to the trash is not the file the plan showed.
+  AddPair("late.txt", true);
+  fake_.beforeTrash = [this](const std::string& path) {
+    FakePlatform::Entry* target = fake_.Find(path);
+    ASSERT_NE(target, nullptr);
+    target->contents = "new";
+    target->time = 150;
+  };
+  const RunReport report = RunPlan(fake_, plan_, {}, {});
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::TargetChanged);
+  EXPECT_TRUE(report.Actions.empty());
+  const FakePlatform::Entry* target = fake_.Find("C:\\low\\late.txt");
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->time, 150u) << "the file written in the last moment is back in its place";
+  EXPECT_TRUE(fake_.trash.empty());
+}
+
+TEST_F(FakePlanRunTest, OnAFoldingStickAFileOfAnotherSpellingIsNotThePlannedOne) {
+  // The stick folds case; since the plan its report.txt was renamed REPORT.TXT, the same size
+  // and time. The name reaches it, but it is not the file the plan showed.
+  fake_.SetFoldsCase("C:\\low");
+  AddPair("report.txt", true);
+  fake_.Remove("C:\\low\\report.txt");
+  fake_.AddFile("C:\\low\\REPORT.TXT", 0, 100, faArchive, "old");
+  // And a source renamed in the same way on a folding upper folder.
+  fake_.SetFoldsCase("C:\\up");
+  AddPair("source.txt", false);
+  fake_.Remove("C:\\up\\source.txt");
+  fake_.AddFile("C:\\up\\Source.txt", 0, 200, faArchive, "new");
+
+  const RunReport report = RunPlan(fake_, plan_, {}, {});
+
+  ASSERT_EQ(report.Skipped.size(), 2u);
+  EXPECT_EQ(report.Skipped[0].Cause, SkipCause::TargetChanged);
+  EXPECT_EQ(report.Skipped[1].Cause, SkipCause::SourceChanged);
+  EXPECT_EQ(Contents("C:\\low\\REPORT.TXT"), "old");
+  EXPECT_EQ(fake_.Find("C:\\low\\report.txt")->name, "REPORT.TXT");
+  EXPECT_FALSE(fake_.Exists("C:\\low\\source.txt"));
+  EXPECT_TRUE(fake_.trash.empty());
 }
 
 }  // namespace

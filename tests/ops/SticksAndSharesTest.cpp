@@ -4,6 +4,7 @@
 // tmpfs, and sshfs to a server on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -333,31 +334,42 @@ TEST(SticksAndSharesTest, AStickPulledOutDuringACopyFromItIsNamedAsTheCause) {
   EXPECT_EQ(SortedNames(home / "home"), Names{"long.bin"});
 }
 
-TEST(SticksAndSharesTest, OldTemporaryFilesOfOursGoWhenTheFolderIsListedOrWritten) {
+TEST(SticksAndSharesTest, TemporaryFilesOfOursAreNeverListedAndGoOnlyWhenSurelyLeftBehind) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
   MAKE_VOLUME(volume, Kind::Exfat, home / "stick");
   const std::string stick = volume->MountPoint();
+  const time_t old = ::time(nullptr) - 20 * 60;
   WriteBytes(stick + "/.report.txt.tdl-ab12cd", "left by a killed copy");
-  SetTimes(stick + "/.report.txt.tdl-ab12cd", ::time(nullptr) - 20 * 60, 0);
+  SetTimes(stick + "/.report.txt.tdl-ab12cd", old, 0);
   WriteBytes(stick + "/.report.txt.tdl-zz99zz", "a copy at work");
+  // A whole copy waiting for its rename carries its source's old time, and its writer's lock.
+  WriteBytes(stick + "/.photo.jpg.tdl-q1w2e3", "a whole copy, about to be renamed");
+  SetTimes(stick + "/.photo.jpg.tdl-q1w2e3", old, 0);
+  const int writer = ::open((stick + "/.photo.jpg.tdl-q1w2e3").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
   WriteBytes(stick + "/.notes.tdl-old", "not of our form");
-  SetTimes(stick + "/.notes.tdl-old", ::time(nullptr) - 20 * 60, 0);
+  SetTimes(stick + "/.notes.tdl-old", old, 0);
   StickPanes panes(home / "home", stick);
   panes.Refill();
   EXPECT_EQ(panes.Find(panes.lower_, ".report.txt.tdl-ab12cd"), nullptr);
-  EXPECT_NE(panes.Find(panes.lower_, ".report.txt.tdl-zz99zz"), nullptr);
+  EXPECT_EQ(panes.Find(panes.lower_, ".report.txt.tdl-zz99zz"), nullptr);
+  EXPECT_EQ(panes.Find(panes.lower_, ".photo.jpg.tdl-q1w2e3"), nullptr);
   EXPECT_NE(panes.Find(panes.lower_, ".notes.tdl-old"), nullptr);
   EXPECT_EQ(SortedNames(stick),
-            (Names{".notes.tdl-old", ".report.txt.tdl-zz99zz"}));
+            (Names{".notes.tdl-old", ".photo.jpg.tdl-q1w2e3", ".report.txt.tdl-zz99zz"}));
 
-  // A copy into the folder clears them away too.
+  // A copy into the folder clears away only what is surely left behind too.
   WriteBytes(stick + "/.x.tdl-000000", "left");
   SetTimes(stick + "/.x.tdl-000000", ::time(nullptr) - 16 * 60, 0);
   WriteBytes(home / "home/x", "x");
   ASSERT_TRUE(panes.platform_.CopyFile("C:\\x", "D:\\x"));
-  EXPECT_EQ(SortedNames(stick),
-            (Names{".notes.tdl-old", ".report.txt.tdl-zz99zz", "x"}));
+  EXPECT_EQ(SortedNames(stick), (Names{".notes.tdl-old", ".photo.jpg.tdl-q1w2e3",
+                                       ".report.txt.tdl-zz99zz", "x"}));
+  // Once its writer lets it go, it is left behind.
+  ::close(writer);
+  panes.Refill();
+  EXPECT_EQ(SortedNames(stick), (Names{".notes.tdl-old", ".report.txt.tdl-zz99zz", "x"}));
 }
 
 TEST(SticksAndSharesTest, AnEditOnTheServerIsNeverOverwrittenWithoutTheQuestion) {

@@ -8,13 +8,13 @@
 namespace tandrel {
 namespace {
 
-TEST(FileSystemKindTest, TheMountTypeTellsFatTimesAndNetworks) {
+TEST(FileSystemKindTest, TheMountTypeTellsFatTimesNetworksAndStampedMoves) {
   const struct Case {
     const char* type;
     FileSystemKind kind;
   } cases[] = {
       {"vfat", {true, false}},         {"msdos", {true, false}},
-      {"fuse.fusefat", {true, false}}, {"fuseblk.vfat", {true, false}},
+      {"fuse.fusefat", {true, false, true}}, {"fuseblk.vfat", {true, false, true}},
       {"exfat", {false, false}},       {"fuse.exfat", {false, false}},
       {"fuseblk", {false, false}},     {"ntfs3", {false, false}},
       {"ext4", {false, false}},        {"fuse.sshfs", {false, true}},

@@ -85,6 +85,29 @@ TEST_F(TrashPlaceTest, ATrashedFileIsFoundThereAndComesBack) {
   }
 }
 
+TEST_F(TrashPlaceTest, AFileTrashedAfterManyNamesakesIsFoundThereToo) {
+  // GIO numbers each namesake; past the names looked up first, the trash is read whole. Each
+  // file is found by its own place and comes back, the last ones too.
+  constexpr int kNamesakes = 11;
+  std::vector<std::string> places;
+  for (int k = 0; k < kNamesakes; ++k) {
+    const std::string folder = drive_ + "/n" + std::to_string(k);
+    ::mkdir(folder.c_str(), 0755);
+    WriteBytes(folder + "/many.namesakes.txt", "file " + std::to_string(k));
+    const std::string place =
+        platform_.MoveToTrash("C:\\n" + std::to_string(k) + "\\many.namesakes.txt");
+    ASSERT_FALSE(place.empty()) << "namesake " << k;
+    EXPECT_EQ(ReadBytes(place), "file " + std::to_string(k));
+    places.push_back(place);
+  }
+  for (int k = kNamesakes; k-- > 0;) {
+    const std::string path = "C:\\n" + std::to_string(k) + "\\many.namesakes.txt";
+    ASSERT_TRUE(platform_.RestoreFromTrash(places[static_cast<std::size_t>(k)], path)) << path;
+    EXPECT_EQ(ReadBytes(drive_ + "/n" + std::to_string(k) + "/many.namesakes.txt"),
+              "file " + std::to_string(k));
+  }
+}
+
 TEST_F(TrashPlaceTest, NothingComesBackOverAFile) {
   WriteBytes(drive_ + "/kept.txt", "the old one");
   const std::string place = platform_.MoveToTrash("C:\\kept.txt");
@@ -142,6 +165,26 @@ TEST_F(TrashPlaceTest, FoldersAreMadeAndRemovedOneAtATime) {
   EXPECT_FALSE(Exists(drive_ + "/new"));
 }
 
+TEST_F(TrashPlaceTest, AFileWhosePlaceWasNeverToldIsFoundByItsNameSizeAndTime) {
+  ::mkdir((drive_ + "/k").c_str(), 0755);
+  const std::string host = drive_ + "/k/killed.run.txt";
+  const struct {
+    std::string contents;
+    std::int64_t seconds;
+  } files[] = {{"another of the name", 1600000000}, {"the one", 1600000010}};
+  std::string wanted;
+  for (const auto& f : files) {
+    WriteBytes(host, f.contents);
+    SetTime(host, f.seconds);
+    wanted = platform_.MoveToTrash("C:\\k\\killed.run.txt");
+    ASSERT_FALSE(wanted.empty());
+  }
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\killed.run.txt", 7, FileTimeFromUnix(1600000010, 5)),
+            wanted);
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\killed.run.txt", 8, FileTimeFromUnix(1600000010, 5)), "");
+  EXPECT_EQ(platform_.FindInTrash("C:\\k\\other.txt", 7, FileTimeFromUnix(1600000010, 5)), "");
+}
+
 // --- the log of the runs ------------------------------------------------------------------------
 
 class RunLogTest : public ::testing::Test {
@@ -165,6 +208,7 @@ TEST_F(RunLogTest, TheLogIsInTheUsersStateFolder) {
   ASSERT_TRUE(platform_.AppendToLog("first line\n"));
   ASSERT_TRUE(platform_.AppendToLog("second line\n"));
   EXPECT_EQ(ReadBytes(LogPath()), "first line\nsecond line\n");
+  EXPECT_EQ(platform_.ReadLog(), "first line\nsecond line\n");
   struct stat st {};
   ASSERT_EQ(::stat(LogPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -196,6 +240,18 @@ TEST_F(RunLogTest, ALinkAtTheLogsPlaceIsNotFollowed) {
   ASSERT_EQ(::symlink((state_ / "foreign.txt").c_str(), LogPath().c_str()), 0);
   EXPECT_FALSE(platform_.AppendToLog("never written\n"));
   EXPECT_EQ(ReadBytes(state_ / "foreign.txt"), "someone else's");
+}
+
+TEST_F(RunLogTest, ALinkToNothingAtTheLogsPlaceMakesNoFile) {
+  // A link whose file is not there yet: opening the log through it would make that file.
+  ASSERT_TRUE(platform_.AppendToLog("made\n"));
+  ASSERT_EQ(::unlink(LogPath().c_str()), 0);
+  ASSERT_EQ(::symlink((state_ / "planted.txt").c_str(), LogPath().c_str()), 0);
+  EXPECT_FALSE(platform_.AppendToLog("never written\n"));
+  EXPECT_FALSE(Exists(state_ / "planted.txt"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(LogPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it is";
 }
 
 }  // namespace

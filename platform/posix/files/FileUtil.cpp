@@ -2,11 +2,13 @@
 #include "platform/posix/files/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -59,6 +61,35 @@ bool IsStaleHiddenTemp(const char* name, unsigned mode, unsigned uid, long long 
          IsHiddenTempName(name);
 }
 
+int LockLiveTemp(int dirFd, const std::string& tempName) {
+  const int fd = ::openat(dirFd, tempName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    CloseKeepErrno(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool RemoveDeadHiddenTemp(int dirFd, const char* name, long long now) {
+  if (!IsHiddenTempName(name)) return false;
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat st;
+  // The lock first: a writer holds it from moments after the file is made (its age covers
+  // those moments) until its rename. A file system without locks leaves the age alone to tell.
+  const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  if (unlocked && ::fstat(fd, &st) == 0) {
+    const long long touched = std::max(static_cast<long long>(st.st_mtim.tv_sec),
+                                       static_cast<long long>(st.st_ctim.tv_sec));
+    if (IsStaleHiddenTemp(name, st.st_mode, st.st_uid, touched, now))
+      removed = ::unlinkat(dirFd, name, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
 void RemoveStaleHiddenTemps(int dirFd) {
   const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -71,10 +102,11 @@ void RemoveStaleHiddenTemps(int dirFd) {
   while (const struct dirent* entry = ::readdir(dir)) {
     if (!IsHiddenTempName(entry->d_name)) continue;
     struct stat st;
+    // Looked at closely only when its last write is old (a whole copy's time is its source's).
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         IsStaleHiddenTemp(entry->d_name, st.st_mode, st.st_uid,
                           static_cast<long long>(st.st_mtim.tv_sec), now))
-      ::unlinkat(fd, entry->d_name, 0);
+      RemoveDeadHiddenTemp(fd, entry->d_name, now);
   }
   ::closedir(dir);
 }

@@ -22,16 +22,29 @@ std::string HiddenTempName(const std::string& name);
 // Whether a name has the form of CreateHiddenTempBeside's files.
 bool IsHiddenTempName(const char* name);
 
-// How long a temporary file of ours stays unchanged before it counts as left behind by a copy
-// that was killed or cut off (a running copy writes to it all the time).
+// How long a temporary file of ours stays untouched before it may be one left behind by a copy
+// that was killed or cut off (a running copy writes to it all the time; a whole copy waiting
+// for its rename carries its source's old time, but also the lock below).
 inline constexpr long kStaleTempSeconds = 15 * 60;
 
-// Whether an entry is a temporary file left behind by a copy of this user: our name form, a
-// plain file of the effective user, unchanged for kStaleTempSeconds at `now`.
+// Whether an entry may be a temporary file left behind by a copy of this user: our name form,
+// a plain file of the effective user, untouched for kStaleTempSeconds at `now`. Only a look
+// at its lock (RemoveDeadHiddenTemp) tells whether it is.
 bool IsStaleHiddenTemp(const char* name, unsigned mode, unsigned uid, long long lastWrite,
                        long long now);
 
-// Removes the temporary files left behind in the folder `dirFd` (see IsStaleHiddenTemp).
+// Locks the temporary file `tempName` in the folder `dirFd` as live, through a descriptor of its
+// own that the writer keeps open until the file is renamed or removed (a lock of the open file,
+// flock: FUSE drivers and sshfs keep such locks on this machine). The descriptor, or -1 where
+// the file system keeps no locks.
+int LockLiveTemp(int dirFd, const std::string& tempName);
+
+// Removes the temporary file `name` of the folder `dirFd` only when it is surely dead: of the
+// effective user, untouched (neither written nor changed) for kStaleTempSeconds at `now`, and
+// locked by nobody. True when it was removed.
+bool RemoveDeadHiddenTemp(int dirFd, const char* name, long long now);
+
+// Removes the temporary files left behind in the folder `dirFd` (see RemoveDeadHiddenTemp).
 void RemoveStaleHiddenTemps(int dirFd);
 
 // Reads from `fd` to its end, retrying EINTR; what was read before an error.

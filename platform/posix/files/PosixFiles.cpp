@@ -68,6 +68,8 @@ class ContentsCopy {
   int Error() const { return error_; }
   // Whether the failing call was a read of the source (else a write of the copy).
   bool ReadFailed() const { return readFailed_; }
+  // Whether the copy failed because the source got shorter while it was read.
+  bool SourceShrank() const { return sourceChanged_; }
 
   // Tells that the copy is complete; false when the watcher stops it all the same.
   bool Finished() const { return Report(size_); }
@@ -93,6 +95,11 @@ class ContentsCopy {
       at += w;
     }
     return true;
+  }
+
+  bool SourceChanged() {
+    sourceChanged_ = true;
+    return false;
   }
 
   bool Fail(int error, bool reading) {
@@ -146,7 +153,7 @@ class ContentsCopy {
         if (!Advance(offset)) return false;
         continue;
       }
-      if (n == 0) return false;  // the source got shorter meanwhile: no copy
+      if (n == 0) return SourceChanged();  // it got shorter meanwhile: no copy
       if (errno == EINTR) continue;
       if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
           errno == EBADF || errno == EPERM) {
@@ -171,7 +178,7 @@ class ContentsCopy {
         if (errno == EINTR) continue;
         return Fail(errno, true);
       }
-      if (n == 0) return false;  // the source got shorter meanwhile: no copy
+      if (n == 0) return SourceChanged();  // it got shorter meanwhile: no copy
       std::size_t done = 0;
       while (done < static_cast<std::size_t>(n)) {
         const ssize_t w = ::pwrite(out_, buffer_.data() + done, static_cast<std::size_t>(n) - done,
@@ -199,6 +206,7 @@ class ContentsCopy {
   std::vector<char> buffer_;
   int error_ = 0;
   bool readFailed_ = false;
+  bool sourceChanged_ = false;
 };
 
 // Sets the last write of the named file `name` once more and checks that it holds, to within
@@ -220,8 +228,8 @@ bool TimeKept(int dirFd, const std::string& name, const struct timespec& lastWri
 class PosixPreparedCopy : public PreparedCopy {
  public:
   PosixPreparedCopy(int dirFd, std::string folder, std::string name, std::string tempName,
-                    int unnamedFd, const struct timespec& lastWrite, std::string replacedPath,
-                    posix::CopyFailureLog& log)
+                    int unnamedFd, int lockFd, const struct timespec& lastWrite,
+                    std::string replacedPath, posix::CopyFailureLog& log)
       : named_(unnamedFd < 0),
         lastWrite_(lastWrite),
         dirFd_(dirFd),
@@ -229,9 +237,12 @@ class PosixPreparedCopy : public PreparedCopy {
         name_(std::move(name)),
         tempName_(std::move(tempName)),
         unnamedFd_(unnamedFd),
+        lockFd_(lockFd),
         replacedPath_(std::move(replacedPath)),
         log_(log) {}
   ~PosixPreparedCopy() override {
+    // The lock goes first: a FUSE driver keeps a file removed while open under another name.
+    if (lockFd_ >= 0) ::close(lockFd_);
     if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
     if (unnamedFd_ >= 0) ::close(unnamedFd_);
     ::close(dirFd_);
@@ -246,6 +257,10 @@ class PosixPreparedCopy : public PreparedCopy {
     if (done_) return false;
     done_ = true;
     const bool ok = Replace();
+    // Renamed, or no longer wanted: no longer live. The lock goes before the removal, as a FUSE
+    // driver keeps a file removed while open under another name.
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
     if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
     tempName_.clear();
     if (unnamedFd_ >= 0) ::close(unnamedFd_);
@@ -335,6 +350,7 @@ class PosixPreparedCopy : public PreparedCopy {
   std::string name_;
   std::string tempName_;  // the named temporary file; empty while there is none
   int unnamedFd_;         // the unnamed copy until it is named; -1 for none
+  int lockFd_;            // holds the named temporary file's lock (it is live); -1 for none
   std::string replacedPath_;
   posix::CopyFailureLog& log_;
   std::optional<CheckedTarget> checked_;
@@ -399,14 +415,19 @@ class Descriptor {
 };
 
 // The file that receives the copy, beside the one it replaces: unnamed where the file system
-// has such files, else a hidden named one (`tempName`). -1 with errno set when neither can be made.
-int CreateCopyBeside(int dirFd, const std::string& name, std::string& tempName, bool& unnamed) {
+// has such files, else a hidden named one (`tempName`) locked as live through `lockFd` until
+// its rename, so that no other copy (of this run or another program) takes it for one left
+// behind. -1 with errno set when neither can be made.
+int CreateCopyBeside(int dirFd, const std::string& name, std::string& tempName, bool& unnamed,
+                     int& lockFd) {
+  lockFd = -1;
   int out = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   unnamed = out >= 0;
   if (!unnamed) {
     // Here copies leave named files when they are cut off: clear away what earlier ones left.
     posix::RemoveStaleHiddenTemps(dirFd);
     out = posix::CreateHiddenTempBeside(dirFd, name, tempName);
+    if (out >= 0) lockFd = posix::LockLiveTemp(dirFd, tempName);
   }
   return out;
 }
@@ -429,6 +450,7 @@ struct CopyWrite {
 // needed and free.
 bool WriteContents(const CopyWrite& copy, ContentsCopy& contents, CopyFailure& failure) {
   if (contents.Run()) return true;
+  if (contents.SourceShrank()) failure.cause = CopyFailureCause::SourceChanged;
   if (contents.Error() == 0) return false;  // stopped, or the source changed
   failure.cause = posix::CauseOfError(
       contents.Error(), contents.ReadFailed() ? copy.sourceFolder : copy.folder, false);
@@ -453,7 +475,10 @@ bool SealCopy(const CopyWrite& copy, const ContentsCopy& contents, CopyFailure& 
     return false;
   };
   struct stat after;
-  if (!(::fstat(copy.in, &after) == 0 && SameStat(copy.source, after))) return false;
+  if (!(::fstat(copy.in, &after) == 0 && SameStat(copy.source, after))) {
+    failure.cause = CopyFailureCause::SourceChanged;
+    return false;
+  }
   (void)!::fchmod(copy.out, copy.source.st_mode & 07777 & ~06000u);
   const struct timespec times[2] = {copy.source.st_atim, copy.source.st_mtim};
   if (::futimens(copy.out, times) != 0) return failNow(errno);
@@ -553,7 +578,9 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   // Create the file that receives the copy.
   std::string tempName;
   bool unnamed = false;
-  const int out = CreateCopyBeside(dir.get(), name, tempName, unnamed);
+  int lock = -1;
+  const int out = CreateCopyBeside(dir.get(), name, tempName, unnamed, lock);
+  Descriptor lockFd(lock);
   if (out < 0) {
     const int error = errno;
     // Drivers of Windows file systems refuse a name with a character Windows forbids in
@@ -574,12 +601,13 @@ std::unique_ptr<PreparedCopy> PosixPlatform::PrepareCopy(const std::string& sour
   if (!unnamed) whole = CloseNamedCopy(copy, whole, failure);
   if (!whole) {
     if (unnamed) ::close(out);
+    if (lockFd.get() >= 0) ::close(lockFd.release());  // before the removal (see ~PosixPreparedCopy)
     if (!tempName.empty()) ::unlinkat(dir.get(), tempName.c_str(), 0);
     return fail(failure);
   }
   return std::make_unique<PosixPreparedCopy>(dir.release(), std::move(folder), std::move(name),
                                              std::move(tempName), unnamed ? out : -1,
-                                             st.st_mtim, *replacedPath, *copyFailures_);
+                                             lockFd.release(), st.st_mtim, *replacedPath, *copyFailures_);
 }
 
 CopyFailure PosixPlatform::LastCopyFailure() { return copyFailures_->Get(); }

@@ -88,6 +88,18 @@ std::string PosixPlatform::LogLocation() {
   return state.empty() ? std::string() : state + "/Quorrin/Tandrel.log";
 }
 
+std::string PosixPlatform::ReadLog() {
+  const std::string path = LogLocation();
+  if (path.empty()) return {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  // Shared with other readers, never read while a line is half appended.
+  std::string text;
+  if (::flock(fd, LOCK_SH) == 0) text = posix::ReadToEnd(fd);
+  ::close(fd);
+  return text;
+}
+
 bool PosixPlatform::AppendToLog(const std::string& lines) {
   const std::string path = LogLocation();
   if (path.empty()) return false;

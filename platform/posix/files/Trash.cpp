@@ -17,6 +17,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/files/FileUtil.h"
 #include "platform/posix/files/FreshDetails.h"
+#include "platform/posix/volumes/FileSystemKind.h"
 
 namespace tandrel {
 
@@ -60,6 +61,19 @@ std::string TrashName(const std::string& name, int number) {
   std::string numbered = name.substr(0, dot);
   numbered.append(".").append(std::to_string(number)).append(name, dot);
   return numbered;
+}
+
+// Whether `entry` is a name GIO gives a file named `name` in a trash (see TrashName).
+bool IsTrashNameOf(const std::string& entry, const std::string& name) {
+  if (entry == name) return true;
+  const std::size_t dot = std::min(name.find('.'), name.size());
+  const std::size_t head = dot + 1, tail = name.size() - dot;
+  if (entry.size() <= head + tail || entry.compare(0, dot, name, 0, dot) != 0 ||
+      entry[dot] != '.' || entry.compare(entry.size() - tail, tail, name, dot, tail) != 0)
+    return false;
+  for (std::size_t k = head; k < entry.size() - tail; ++k)
+    if (entry[k] < '0' || entry[k] > '9') return false;
+  return true;
 }
 
 // The entry of `folder` that is the file `device`:`inode`; empty when none is.
@@ -111,6 +125,55 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A digest of what the file at `path` holds; empty when it cannot be read.
+std::string ContentDigest(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {};
+  GChecksum* sum = ::g_checksum_new(G_CHECKSUM_SHA256);
+  std::vector<unsigned char> buffer(1 << 20);
+  bool read = true;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read = false;
+    if (n <= 0) break;
+    ::g_checksum_update(sum, buffer.data(), n);
+  }
+  ::close(fd);
+  std::string digest = read ? ::g_checksum_get_string(sum) : "";
+  ::g_checksum_free(sum);
+  return digest;
+}
+
+// A file's own time kept across a move on a file system whose driver stamps the time of the move
+// on the file (fusefat): the file as it was before, and what it held.
+class TimeKeptAcrossMove {
+ public:
+  // Taken just before the file at `path` moves.
+  TimeKeptAcrossMove(const std::string& path, const struct stat& before) : before_(before) {
+    if (S_ISREG(before.st_mode) && FileSystemKindOfPath(path).movesStampTime)
+      digest_ = ContentDigest(path);
+  }
+  // Gives the file, now at `path`, its own time back where the move alone changed it: the same
+  // file (inode), the same size and the same contents; a file changed meanwhile keeps the
+  // time of its change.
+  void Restore(const std::string& path) const {
+    struct stat after;
+    if (digest_.empty() || ::lstat(path.c_str(), &after) != 0 || !S_ISREG(after.st_mode) ||
+        (after.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
+         after.st_mtim.tv_nsec == before_.st_mtim.tv_nsec) ||
+        after.st_ino != before_.st_ino || after.st_size != before_.st_size ||
+        ContentDigest(path) != digest_)
+      return;
+    const struct timespec times[2] = {before_.st_atim, before_.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+
+ private:
+  struct stat before_;
+  std::string digest_;  // empty: nothing to keep
+};
+
 }  // namespace
 
 std::string PosixPlatform::MoveToTrash(const std::string& path) {
@@ -120,10 +183,18 @@ std::string PosixPlatform::MoveToTrash(const std::string& path) {
   while (file.size() > 1 && file.back() == '/') file.pop_back();
   struct stat before;
   if (::lstat(file.c_str(), &before) != 0) return {};
+  const TimeKeptAcrossMove kept(file, before);
   GFile* gfile = ::g_file_new_for_path(file.c_str());
-  GError* error = nullptr;
-  const bool ok = ::g_file_trash(gfile, nullptr, &error);
-  if (error) ::g_error_free(error);
+  bool ok = false;
+  // A trash that another move (another copy thread) is making at the same moment may refuse
+  // the first try: tried again while the file is still there.
+  for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+    GError* error = nullptr;
+    ok = ::g_file_trash(gfile, nullptr, &error);
+    if (error) ::g_error_free(error);
+    struct stat still;
+    if (!ok && ::lstat(file.c_str(), &still) != 0) break;
+  }
   ::g_object_unref(gfile);
   if (!ok) return {};
   // GIO names the entry after the file, with a number added where the name is taken; the
@@ -140,11 +211,46 @@ std::string PosixPlatform::MoveToTrash(const std::string& path) {
       const std::string candidate = trash + "/" + TrashName(name, number);
       struct stat st;
       if (::lstat(candidate.c_str(), &st) == 0 && st.st_dev == before.st_dev &&
-          st.st_ino == before.st_ino)
+          st.st_ino == before.st_ino) {
+        kept.Restore(candidate);
         return candidate;
+      }
     }
   for (const std::string& trash : trashes) {
     std::string found = EntryWithInode(trash, before.st_dev, before.st_ino);
+    if (!found.empty()) {
+      kept.Restore(found);
+      return found;
+    }
+  }
+  return {};
+}
+
+std::string PosixPlatform::FindInTrash(const std::string& path, std::int64_t size,
+                                       FileTime time) {
+  const auto host = HostPath(path);
+  if (!host) return {};
+  std::string folder, name;
+  posix::SplitHostPath(*host, folder, name);
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0) return {};
+  const auto isIt = [&](const std::string& candidate) {
+    struct stat st;
+    return ::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size &&
+           FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) == time;
+  };
+  for (const std::string& trash : TrashFolders(folder, dir.st_dev)) {
+    DIR* entries = ::opendir(trash.c_str());
+    if (!entries) continue;
+    std::string found;
+    while (const struct dirent* entry = ::readdir(entries)) {
+      const std::string candidate = trash + "/" + entry->d_name;
+      if (IsTrashNameOf(entry->d_name, name) && isIt(candidate)) {
+        found = candidate;
+        break;
+      }
+    }
+    ::closedir(entries);
     if (!found.empty()) return found;
   }
   return {};
@@ -176,7 +282,12 @@ bool PosixPlatform::RestoreFromTrash(const std::string& place, const std::string
   if (!host) return false;
   std::string target = *host;
   while (target.size() > 1 && target.back() == '/') target.pop_back();
+  struct stat before;
+  if (::lstat(place.c_str(), &before) != 0) return false;
+  // The file comes back with its own time, as it went.
+  const TimeKeptAcrossMove kept(place, before);
   if (!RenameWithoutReplacing(place, target)) return false;
+  kept.Restore(target);
   ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
   return true;
 }

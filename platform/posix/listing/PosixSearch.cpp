@@ -271,12 +271,15 @@ class PosixFileSearch : public FileSearch {
     FileTime time = 0;
     const bool unknown = slot.outcome == DetailsOutcome::Unknown;
     if (slot.outcome == DetailsOutcome::Found) {
-      // A temporary file that an earlier copy left behind (killed, or its stick pulled) is
-      // removed rather than shown.
-      if (!foldersOnly_ && hostName[0] == '.' &&
-          posix::IsStaleHiddenTemp(hostName, slot.mode, slot.uid, slot.seconds, now_) &&
-          ::unlinkat(fd_, hostName, 0) == 0)
+      // A copy's temporary file is never shown, whatever its age: it may be live (another
+      // copy writing it) or left behind (killed, or its stick pulled); only one surely left
+      // behind is removed.
+      if (!foldersOnly_ && hostName[0] == '.' && S_ISREG(slot.mode) &&
+          posix::IsHiddenTempName(hostName)) {
+        if (posix::IsStaleHiddenTemp(hostName, slot.mode, slot.uid, slot.seconds, now_))
+          posix::RemoveDeadHiddenTemp(fd_, hostName, now_);
         return false;
+      }
       if (S_ISDIR(slot.mode)) attr |= faDirectory;
       if (!(slot.mode & S_IWUSR) || (!S_ISDIR(slot.mode) && WindowsReadOnly(hostName)))
         attr |= faReadOnly;

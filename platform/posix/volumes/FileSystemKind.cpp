@@ -51,6 +51,7 @@ FileSystemKind FileSystemKindOfType(const std::string& fsType) {
   kind.fatTimes = fsType == "vfat" || fsType == "msdos" || fsType == "umsdos" ||
                   (driver != fsType && EndsWith(driver, "fat") && !EndsWith(driver, "exfat"));
   kind.network = DriveTypeOfFsType(fsType) == DRIVE_REMOTE;
+  kind.movesStampTime = kind.fatTimes && driver != fsType;
   return kind;
 }
 

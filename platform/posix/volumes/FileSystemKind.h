@@ -11,6 +11,8 @@ namespace tandrel {
 struct FileSystemKind {
   bool fatTimes = false;  // last-write times in 2-second steps
   bool network = false;   // details may be cached; ask the server afresh before a change
+  // The driver stamps the time of a move on a file moved to another folder (fusefat).
+  bool movesStampTime = false;
   bool operator==(const FileSystemKind&) const = default;
 };
 
