@@ -111,8 +111,17 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
       QStringLiteral("With --plan: each entry as its action, a NUL byte, its path and a NUL "
                      "byte, with no escapes: the names' own bytes, folders separated by '/' "
                      "(for xargs -0 and the like)."));
+  const QCommandLineOption run(
+      QStringLiteral("run"),
+      QStringLiteral("Bring UPPER and LOWER in step with no window, doing what the preview ticks "
+                     "by default: conflicts, and deletions from a side that looks wiped, are "
+                     "left alone. Files replaced or deleted go to the trash; every action goes "
+                     "to the run log; the memory of the pair is kept for the next run. Prints "
+                     "what was done as --plan does. Exits 0 when the two are in step "
+                     "afterwards, 1 when something was left, 2 on trouble. For scheduled jobs."));
   parser.addOption(plan);
   parser.addOption(null);
+  parser.addOption(run);
   parser.addOption(exclude);
   parser.addOption(excludeGit);
   for (const char* name : kQtValueOptions) {
@@ -173,6 +182,15 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   line.plan = parser.isSet(plan);
   if (line.plan && folders.size() != 2) {
     line.exitCode = Fail("--plan needs two folders, the upper and the lower one");
+    return line;
+  }
+  line.run = parser.isSet(run);
+  if (line.run && line.plan) {
+    line.exitCode = Fail("give either --plan or --run, not both");
+    return line;
+  }
+  if (line.run && folders.size() != 2) {
+    line.exitCode = Fail("--run needs two folders, the upper and the lower one");
     return line;
   }
   line.null = parser.isSet(null);

@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/PlanCommand.h"
+#include "app/RunCommand.h"
 #include "app/WindowSystem.h"
 #include "forms/QtMessageBox.h"
 #include "forms/Startup.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   const tandrel::CommandLine line = tandrel::ReadCommandLine(argc, argv, platform);
   if (line.exitCode) return *line.exitCode;
   if (line.plan) return tandrel::PrintPlan(platform, line);
+  if (line.run) return tandrel::RunPairCommand(platform, line);
   std::optional<tandrel::WindowSystemGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();

@@ -107,6 +107,8 @@ struct Listing {
   std::vector<Entry> folders;
   // The sizes of `files`, kept only for a collector: the counts alone do not need them.
   std::vector<std::int64_t> sizes;
+  // And their ids (a plan judged by the memory of its pair finds moves by them).
+  std::vector<std::uint64_t> ids;
 
   std::string_view Name(const Entry& e) const { return {names.data() + e.offset, e.length}; }
   std::vector<std::string_view> Names(const std::vector<Entry>& entries) const {
@@ -289,7 +291,10 @@ class PairReader {
                                  rec.DetailsUnknown, excluded, rec.Time};
       out.names += name;
       (isFolder ? out.folders : out.files).push_back(entry);
-      if (request_.Collect && !isFolder) out.sizes.push_back(rec.Size);
+      if (request_.Collect && !isFolder) {
+        out.sizes.push_back(rec.Size);
+        out.ids.push_back(rec.FileId);
+      }
     }
     return true;
   }
@@ -319,6 +324,7 @@ CollectedEntry CollectedFileOf(const Listing& listing, std::uint32_t k) {
   entry.Unknown = e.unknown;
   entry.Size = listing.sizes[k];
   entry.Time = e.time;
+  if (k < listing.ids.size()) entry.Id = listing.ids[k];
   return entry;
 }
 
@@ -383,6 +389,7 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
       relative.append(name);
       return filter->Excludes(relative, folder);
     };
+    const bool inStep = collect && collect->WantsInStep();
     // Files against files, by the marking's rules.
     const std::vector<std::string_view> uf = upper.Names(upper.files);
     const std::vector<std::string_view> lf = lower.Names(lower.files);
@@ -414,7 +421,12 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
           const bool same = !x.unknown && !y.unknown &&
                             WouldMarkSame(x.time, y.time, request.LocalOffset, tolerance);
           // A collector also hears of files the marks call the same whose sizes differ.
-          if (same && (!collect || upper.sizes[a] == lower.sizes[b])) return;
+          if (same && (!collect || upper.sizes[a] == lower.sizes[b])) {
+            if (inStep && !excluded(false, uf[a], false))
+              collect->InStep(upperFolder, lowerFolder, uf[a], lf[b], CollectedFileOf(upper, a),
+                              CollectedFileOf(lower, b));
+            return;
+          }
           if (excluded(false, uf[a], false)) return;
           if (x.unknown || y.unknown) {
             unknown = true;
@@ -473,6 +485,11 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
               collect->NotCompared(StepCollector::Unseen::TooDeep,
                                    upperFolder + std::string(ud[a]) + '\\');
             return;
+          }
+          if (inStep) {
+            CollectedEntry folder;
+            folder.Exists = folder.Folder = true;
+            collect->InStep(upperFolder, lowerFolder, ud[a], ld[b], folder, folder);
           }
           if (!below) {
             below = std::make_unique<Frame>();

@@ -7,20 +7,34 @@
 #include <thread>
 
 #include "core/FolderStepWork.h"
+#include "core/PairMemory.h"
 
 namespace tandrel {
 
 const char* PlanAction(const PlanItem& item) {
-  return item.Direction == PlanDirection::UpperToLower   ? ">"
-         : item.Direction == PlanDirection::LowerToUpper ? "<"
-                                                         : "?";
+  if (item.Direction == PlanDirection::Conflict) return "?";
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  switch (item.Action) {
+    case PlanKind::Delete:
+      return down ? ">-" : "<-";
+    case PlanKind::Move:
+      return down ? ">>" : "<<";
+    case PlanKind::Copy:
+      break;
+  }
+  return down ? ">" : "<";
 }
 
 std::string PlanLine(const PlanItem& item) {
+  const bool down = item.Direction == PlanDirection::UpperToLower;
   std::string line = PlanAction(item);
   line += ' ';
-  line += item.Path();
-  return line;
+  if (item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Move)
+    return line.append(item.From).append(" -> ").append(down ? item.LowerPath : item.UpperPath);
+  // A deletion names the file on the side it goes from.
+  if (item.Direction != PlanDirection::Conflict && item.Action == PlanKind::Delete)
+    return line.append(down ? item.LowerPath : item.UpperPath);
+  return line.append(item.Path());
 }
 
 namespace {
@@ -29,7 +43,9 @@ constexpr FileTime kHour = 3600 * kFileTimeTicksPerSecond;
 // Items are handed to the caller in batches of about this many.
 constexpr std::size_t kBatch = 256;
 
-PlanSide SideOf(const CollectedEntry& entry) { return PlanSide{true, entry.Size, entry.Time}; }
+PlanSide SideOf(const CollectedEntry& entry) {
+  return PlanSide{true, entry.Size, entry.Time, entry.Id};
+}
 
 // A folder on one side only, whose contents go across with it: read after the comparison,
 // the only time anything reads it.
@@ -111,6 +127,20 @@ class PlanCollector : public StepCollector {
     notices_.push_back(PlanNotice{why, path});
   }
 
+  bool WantsInStep() const override { return request_.CollectInStep; }
+  void InStep(const std::string& upperFolder, const std::string& lowerFolder,
+              std::string_view upperName, std::string_view, const CollectedEntry& upper,
+              const CollectedEntry& lower) override {
+    std::string path = Relative(upperFolder, false).append(upperName);
+    (void)lowerFolder;
+    if (upper.Folder) path += '\\';
+    const std::lock_guard<std::mutex> lock(mutex_);
+    inStep_.Add(path, upper.Folder, RememberedSide{upper.Size, upper.Time, upper.Id},
+                RememberedSide{lower.Size, lower.Time, lower.Id});
+  }
+
+  PairMemory TakeInStep() { return std::move(inStep_); }
+
   void Add(PlanItem item) {
     const std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(item));
@@ -152,6 +182,7 @@ class PlanCollector : public StepCollector {
   std::size_t handed_ = 0;
   std::vector<PlanNotice> notices_;
   std::vector<LoneFolder> lone_;
+  PairMemory inStep_;
 };
 
 // Adds what a folder on one side only holds, all the way down (links to folders are not
@@ -198,7 +229,7 @@ void AddLoneFolder(Platform& platform, const PlanRequest& request, const LoneFol
           here.lowerSide ? PlanDirection::LowerToUpper : PlanDirection::UpperToLower;
       item.Reason = here.lowerSide ? PlanReason::OnlyLower : PlanReason::OnlyUpper;
       (here.lowerSide ? item.Lower : item.Upper) =
-          PlanSide{true, isFolder ? 0 : rec.Size, rec.Time};
+          PlanSide{true, isFolder ? 0 : rec.Size, rec.Time, rec.FileId};
       if (isFolder) {
         item.UpperPath += '\\';
         item.LowerPath += '\\';
@@ -294,6 +325,10 @@ PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
   plan.Cancelled = stop && stop->load();
   plan.Items = collector.TakeItems();
   plan.Notices = collector.TakeNotices();
+  if (request.CollectInStep) {
+    plan.InStep = std::make_shared<PairMemory>(collector.TakeInStep());
+    plan.InStep->Seal();
+  }
   std::sort(plan.Items.begin(), plan.Items.end(), [](const PlanItem& a, const PlanItem& b) {
     return a.UpperPath != b.UpperPath ? a.UpperPath < b.UpperPath : a.LowerPath < b.LowerPath;
   });

@@ -20,6 +20,7 @@ struct CollectedEntry {
   bool Unknown = false;  // there, but its details could not be read
   std::int64_t Size = 0;
   FileTime Time = 0;  // last write, universal time
+  std::uint64_t Id = 0;  // the file system's file id, where the collector wants what is in step
 };
 
 class StepCollector {
@@ -36,6 +37,16 @@ class StepCollector {
   // A folder is told once; what it holds is not read.
   virtual void Alone(const std::string& upperFolder, const std::string& lowerFolder,
                      bool lowerSide, std::string_view name, const CollectedEntry& entry) = 0;
+  // Whether InStep is to be told as well (the memory of a pair), and the files' ids with it.
+  virtual bool WantsInStep() const { return false; }
+  // A pair of namesake files the marks call the same, of the same size, or a pair of namesake
+  // folders that is read in turn (`upper.Folder`); left out by the exclusion neither.
+  virtual void InStep(const std::string& upperFolder, const std::string& lowerFolder,
+                      std::string_view upperName, std::string_view lowerName,
+                      const CollectedEntry& upper, const CollectedEntry& lower) {
+    (void)upperFolder, (void)lowerFolder, (void)upperName, (void)lowerName, (void)upper,
+        (void)lower;
+  }
   // What the work could not compare below the pair.
   enum class Unseen : std::uint8_t { Unreadable, LinkNotFollowed, TooDeep, DetailsUnknown };
   virtual void NotCompared(Unseen why, const std::string& path) = 0;

@@ -42,6 +42,18 @@ QString ReasonText(PlanReason reason) {
     case PlanReason::OnlyLower: return QStringLiteral("上にない");
     case PlanReason::SameTimeOtherSize: return QStringLiteral("同じ時刻でサイズが違う");
     case PlanReason::HourApart: return QStringLiteral("ちょうど1時間ずれている");
+    case PlanReason::ChangedInUpper: return QStringLiteral("前回の揃えの後で上段で変更");
+    case PlanReason::ChangedInLower: return QStringLiteral("前回の揃えの後で下段で変更");
+    case PlanReason::ChangedOnBoth: return QStringLiteral("前回の揃えの後で両方で変更");
+    case PlanReason::NewOnBoth: return QStringLiteral("前回の揃えの後で両方に新しく作成");
+    case PlanReason::GoneFromUpper: return QStringLiteral("前回の揃えの後で上段で削除");
+    case PlanReason::GoneFromLower: return QStringLiteral("前回の揃えの後で下段で削除");
+    case PlanReason::GoneFromUpperChangedInLower:
+      return QStringLiteral("上段で削除，下段で変更");
+    case PlanReason::GoneFromLowerChangedInUpper:
+      return QStringLiteral("下段で削除，上段で変更");
+    case PlanReason::MovedInUpper: return QStringLiteral("前回の揃えの後で上段で移動");
+    case PlanReason::MovedInLower: return QStringLiteral("前回の揃えの後で下段で移動");
   }
   return {};
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/PlanRun.h"
 
+#include "ops/PlanDeletion.h"
+#include "ops/PlanMove.h"
 #include "ops/RunLogLines.h"
 
 #include <algorithm>
@@ -89,12 +91,16 @@ class PlanRunner {
     Log(platform_,
         {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
     // The folders first, in order (each before what it holds), then the files.
-    std::vector<std::size_t> files;
+    std::vector<std::size_t> files, moves, deletions;
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       if (!Chosen(chosen_, i)) continue;
       const PlanItem& item = plan_.Items[i];
       if (item.Direction == PlanDirection::Conflict) {
         Skip(item, SkipCause::Conflict);
+        continue;
+      }
+      if (item.Action != PlanKind::Copy) {
+        (item.Action == PlanKind::Move ? moves : deletions).push_back(i);
         continue;
       }
       if (InFolderNotMade(item)) {
@@ -110,6 +116,8 @@ class PlanRunner {
     CopyFiles(files);
     InPlanOrder(report_.Actions, actionsAt_);
     InPlanOrder(report_.Skipped, skippedAt_);
+    Move(moves);
+    Delete(deletions);
     Log(platform_, {"end", std::to_string(report_.ToLower) + " to the lower folder",
                     std::to_string(report_.ToUpper) + " to the upper folder",
                     std::to_string(report_.FoldersMade) + " folders made",
@@ -122,7 +130,9 @@ class PlanRunner {
   void CountWork() {
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
       const PlanItem& item = plan_.Items[i];
-      if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict) continue;
+      if (!Chosen(chosen_, i) || item.Folder || item.Direction == PlanDirection::Conflict ||
+          item.Action != PlanKind::Copy)
+        continue;
       ++progress_.FilesTotal;
       progress_.BytesTotal += static_cast<std::uint64_t>(SourceSide(item).Size);
     }
@@ -203,6 +213,39 @@ class PlanRunner {
     for (std::thread& thread : pool) thread.join();
     // Cancelled only where something chosen was left undone.
     if (brokenOff || (stopped_ && next.load() < files.size())) report_.Cancelled = true;
+  }
+
+  // The moves after every copy, in order (none once the run is asked to stop).
+  void Move(const std::vector<std::size_t>& moves) {
+    const RunLogLine log = [this](std::initializer_list<std::string_view> fields) {
+      Log(platform_, fields);
+    };
+    for (const std::size_t at : moves) {
+      const PlanItem& item = plan_.Items[at];
+      if (stopped_.load()) {
+        report_.Skipped.push_back({item.Path(), SkipCause::NotStarted});
+        report_.Cancelled = true;
+        continue;
+      }
+      CarryOutMove(platform_, plan_, item, report_, log);
+    }
+  }
+
+  // The deletions after every copy, last item first (a folder after what it held); none once
+  // the run is asked to stop.
+  void Delete(const std::vector<std::size_t>& deletions) {
+    const RunLogLine log = [this](std::initializer_list<std::string_view> fields) {
+      Log(platform_, fields);
+    };
+    for (auto it = deletions.rbegin(); it != deletions.rend(); ++it) {
+      const PlanItem& item = plan_.Items[*it];
+      if (stopped_.load()) {
+        report_.Skipped.push_back({item.Path(), SkipCause::NotStarted});
+        report_.Cancelled = true;
+        continue;
+      }
+      CarryOutDeletion(platform_, plan_, item, report_, log);
+    }
   }
 
   bool InFolderNotMade(const PlanItem& item) const {
@@ -460,6 +503,20 @@ UndoReport UndoRun(Platform& platform, const RunReport& run) {
       }
       // A folder that holds something now is left, and named; one already gone is no matter.
       if (!NothingAt(platform, action.Target)) leaveAlone(action.Target);
+      continue;
+    }
+    if (action.What == RunAction::Kind::Trashed || action.What == RunAction::Kind::RemovedFolder) {
+      UndoDeletion(platform, action, report,
+                   [&platform](std::initializer_list<std::string_view> fields) {
+                     Log(platform, fields);
+                   });
+      continue;
+    }
+    if (action.What == RunAction::Kind::Moved) {
+      UndoMove(platform, action, report,
+               [&platform](std::initializer_list<std::string_view> fields) {
+                 Log(platform, fields);
+               });
       continue;
     }
     switch (FileUndoOf(platform, action)) {

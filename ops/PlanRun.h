@@ -40,11 +40,21 @@ struct SkippedItem {
 
 // What a run did, enough to undo it: each file as the run left it.
 struct RunAction {
-  enum class Kind : std::uint8_t { MadeFolder, CopiedNew, Replaced };
+  // Trashed, RemovedFolder and Moved: the deletions and moves of a plan judged by the pair's
+  // memory.
+  enum class Kind : std::uint8_t {
+    MadeFolder,
+    CopiedNew,
+    Replaced,
+    Trashed,
+    RemovedFolder,
+    Moved,
+  };
   Kind What = Kind::CopiedNew;
   std::string Target;      // drive path
   PlanSide Left;           // the target as the run left it
-  std::string TrashPlace;  // Replaced with the trash option: where the old file went
+  std::string TrashPlace;  // Replaced with the trash option, Trashed: where the old file went
+  std::string From = {};   // Moved: the drive path it was moved from
   PlanSide Old;            // Replaced: the file replaced, as the plan showed it
   // Read back from the log of a run that ended before this action was done (killed): the
   // target may hold the old file, nothing, or the copy; Left is the copy as it was to be.
@@ -55,6 +65,8 @@ struct RunReport {
   std::uint32_t ToLower = 0;  // files copied from the upper folder to the lower one
   std::uint32_t ToUpper = 0;
   std::uint32_t FoldersMade = 0;
+  std::uint32_t Deleted = 0;  // files to the trash and folders removed, by deletion items
+  std::uint32_t Moved = 0;    // files and folders moved, by move items
   std::vector<SkippedItem> Skipped;
   std::vector<RunAction> Actions;  // in the order done
   bool Cancelled = false;
@@ -76,12 +88,15 @@ struct RunOptions {
 };
 
 // Carries out the items of `plan` that `chosen` keeps (all when empty; a conflict only with
-// its direction set by the caller), in order. A pair whose folders overlap is refused whole.
+// its direction set by the caller), in order: folders made first, then the files copied, then
+// the moves (see PlanMove.h), then the deletions (see PlanDeletion.h), each folder after what
+// it held. A pair whose folders overlap is refused whole.
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
                   const RunOptions& options);
 
 struct UndoReport {
-  std::uint32_t Restored = 0;  // replaced files back from the trash
+  // Replaced and deleted files back from the trash, removed folders made, moves moved back.
+  std::uint32_t Restored = 0;
   std::uint32_t Removed = 0;   // new files moved to the trash, new empty folders removed
   std::vector<std::string> LeftAlone;  // drive paths changed since the run, not touched
   // Drive paths whose old file the trash no longer holds (emptied since), not touched.

@@ -63,6 +63,9 @@ struct SearchRec {
   // it holds), a link (what it leads to), a file with further names in other folders, an
   // entry whose details could not be read.
   bool ChangesUnheard = false;
+  // The file system's number of the file (its inode; of what a link leads to); 0 where none
+  // is known. Whether it stays the file's own across mounts, KeepsFileIds tells.
+  std::uint64_t FileId = 0;
 };
 
 // An open file search; destroying it ends the search. A search may be read and ended on
@@ -426,6 +429,13 @@ class Platform {
     (void)path;
     return false;
   }
+  // Renames a file or folder (drive paths) within its volume, never by a copy; false when it
+  // cannot, or when something is at `to`.
+  virtual bool RenameEntry(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return false;
+  }
   // Removes one folder, only when it is empty.
   virtual bool RemoveFolder(const std::string& path) {
     (void)path;
@@ -441,6 +451,45 @@ class Platform {
   virtual std::string LogLocation() { return {}; }
   // The whole text of that log; empty where there is none.
   virtual std::string ReadLog() { return {}; }
+
+  // --- the memory of a pair ------------------------------------------------------------------
+  // Where the folder at `folder` (a drive path) lies, the same wherever and under whichever
+  // letter its volume is mounted: the identity of the volume that holds it, a line feed, and
+  // the folder's path within that volume. Empty where it cannot be told.
+  virtual std::string PlaceOfFolder(const std::string& folder) {
+    (void)folder;
+    return {};
+  }
+  // Whether the file system holding `folder` keeps a file's FileId for as long as the file
+  // lives, across renames and mounts (not FAT, exFAT, and most FUSE and network file systems).
+  virtual bool KeepsFileIds(const std::string& folder) {
+    (void)folder;
+    return false;
+  }
+  // The files that keep the memory of pairs, in a folder of the program's own outside every
+  // pair, each by a plain name. Reads one whole; CannotOpen also where there is none.
+  virtual ReadResult ReadPairMemoryFile(const std::string& name, std::string& bytes) {
+    (void)name;
+    (void)bytes;
+    return ReadResult::CannotOpen;
+  }
+  // Replaces (or makes) one whole and atomically: a new file, on the disk, renamed over it.
+  virtual bool WritePairMemoryFile(const std::string& name, const std::string& bytes) {
+    (void)name;
+    (void)bytes;
+    return false;
+  }
+  // Renames one to "<name>.bad-<date>-<time>" beside itself; the new name, empty when it could
+  // not be renamed.
+  virtual std::string SetPairMemoryFileAside(const std::string& name) {
+    (void)name;
+    return {};
+  }
+  // Removes one; true when none is there afterwards.
+  virtual bool RemovePairMemoryFile(const std::string& name) {
+    (void)name;
+    return true;
+  }
 
   // --- watching folders ----------------------------------------------------------------------
   // A new watch, watching nothing yet. Never null.

@@ -16,7 +16,7 @@ packages=(
   xvfb xauth openbox
   weston qt6-wayland
   orca at-spi2-core dbus-daemon
-  libblkid-dev libgit2-dev git
+  libblkid-dev libgit2-dev git zlib1g-dev
   e2fsprogs util-linux mount fuse3 exfat-fuse exfatprogs fusefat dosfstools ntfs-3g
   sshfs openssh-server openssh-client
   lintian hyperfine rsync libfuse3-dev

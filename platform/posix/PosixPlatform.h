@@ -186,10 +186,20 @@ class PosixPlatform : public Platform {
   bool RestoreFromTrash(const std::string& place, const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
+  bool RenameEntry(const std::string& from, const std::string& to) override;
   // $XDG_STATE_HOME/Quorrin/Tandrel.log (~/.local/state when XDG_STATE_HOME is not an absolute
   // path), mode 0600 in folders of mode 0700; past 4 MiB its newer half is kept.
   bool AppendToLog(const std::string& lines) override;
   std::string LogLocation() override;
+  // The volume's identity as its drive letter keeps it (see VolumeIdentity.h), and the path
+  // below the volume's mount.
+  std::string PlaceOfFolder(const std::string& folder) override;
+  bool KeepsFileIds(const std::string& folder) override;
+  // In "pairs" beside the log, mode 0700; the files mode 0600.
+  ReadResult ReadPairMemoryFile(const std::string& name, std::string& bytes) override;
+  bool WritePairMemoryFile(const std::string& name, const std::string& bytes) override;
+  std::string SetPairMemoryFileAside(const std::string& name) override;
+  bool RemovePairMemoryFile(const std::string& name) override;
   std::string ReadLog() override;
 
   unsigned GetVersionPlatformId() override;

@@ -89,6 +89,7 @@ class CommandLineTest : public QObject {
   void planWritesEveryNameOnALineOfItsOwn();
   void planRefusesAFolderWithItselfOrInside_data();
   void planRefusesAFolderWithItselfOrInside();
+  void runBringsThePairInStepAndRemembersIt();
 
  private:
   std::unique_ptr<QTemporaryDir> temp_;
@@ -646,6 +647,63 @@ void CommandLineTest::planRefusesAFolderWithItselfOrInside() {
                                NoDisplay(config_), temp_->path());
   QCOMPARE(apart.exitCode, 1);
   QCOMPARE(apart.out, QStringLiteral("> deeper\\\n> deeper\\f.txt\n"));
+void CommandLineTest::runBringsThePairInStepAndRemembersIt() {
+  const QString up = temp_->filePath(QStringLiteral("work/up/"));
+  const QString low = temp_->filePath(QStringLiteral("work/low/"));
+  const QString home = temp_->filePath(QStringLiteral("work/home"));
+  QProcessEnvironment env = NoDisplay(config_);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
+  env.insert(QStringLiteral("XDG_STATE_HOME"), home + "/state");
+  WriteFile(up + "a.txt", "a", 1'600'000'000);
+  WriteFile(low + "a.txt", "a", 1'600'000'000);
+  WriteFile(up + "b.txt", "newer", 1'600'000'100);
+  WriteFile(low + "b.txt", "b", 1'600'000'000);
+  WriteFile(up + "c.txt", "c", 1'600'000'000);
+  const QStringList pair{QStringLiteral("work/up"), QStringLiteral("work/low")};
+
+  Run run = RunProgram(QStringList{QStringLiteral("--run")} + pair, env, temp_->path());
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.out, QStringLiteral("> b.txt\n> c.txt\n"));
+  QCOMPARE(run.err, QStringLiteral("Tandrel: 2 copied down, 0 copied up, 0 folders made, 0 "
+                                   "moved, 0 deleted, 0 skipped, 0 conflicts and 0 guarded deletions "
+                                   "left\n"));
+  QCOMPARE(run.exitCode, 0);
+  QCOMPARE(QDir(home + "/state/Quorrin/pairs").entryList(QDir::Files).size(), 1);
+  QVERIFY(QFile::exists(home + "/data/Trash/files/b.txt"));  // the older file replaced
+  QFile log(home + "/state/Quorrin/Tandrel.log");
+  QVERIFY(log.open(QIODevice::ReadOnly));
+  QVERIFY(log.readAll().contains("\trun\t"));
+
+  // Deleted above, edited on both sides: the plan tells them apart, the run does the one.
+  QVERIFY(QFile::remove(up + "a.txt"));
+  WriteFile(up + "c.txt", "upper edit", 1'600'000'200);
+  WriteFile(low + "c.txt", "lower edit!", 1'600'000'300);
+  run = RunProgram(QStringList{QStringLiteral("--plan")} + pair, env, temp_->path());
+  QCOMPARE(run.out, QStringLiteral(">- a.txt\n? c.txt\n"));
+  QCOMPARE(run.exitCode, 1);
+  run = RunProgram(QStringList{QStringLiteral("--run")} + pair, env, temp_->path());
+  QCOMPARE(run.out, QStringLiteral(">- a.txt\n"));
+  QVERIFY2(run.err.contains(QStringLiteral("Tandrel: ? c.txt left alone: a conflict")),
+           qPrintable(run.err));
+  QVERIFY(run.err.endsWith(QStringLiteral("0 moved, 1 deleted, 0 skipped, 1 conflicts and 0 guarded "
+                                          "deletions left\n")));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY(!QFile::exists(low + "a.txt"));
+  QVERIFY(QFile::exists(home + "/data/Trash/files/a.txt"));
+
+  // Everything gone above: the side looks wiped, and nothing is deleted below.
+  QVERIFY(QFile::remove(up + "b.txt"));
+  QVERIFY(QFile::remove(up + "c.txt"));
+  run = RunProgram(QStringList{QStringLiteral("--run")} + pair, env, temp_->path());
+  QVERIFY2(run.err.contains(QStringLiteral("the upper folder looks wiped")), qPrintable(run.err));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY(QFile::exists(low + "b.txt"));
+
+  run = RunProgram(QStringList{QStringLiteral("--run"), QStringLiteral("--plan")} + pair, env,
+                   temp_->path());
+  QCOMPARE(run.exitCode, 2);
+  QCOMPARE(run.err, QStringLiteral("Tandrel: give either --plan or --run, not both\n"));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -246,6 +246,16 @@ class ScratchVolume {
     return true;
   }
 
+  // Unmounts it and mounts it again at another folder, as a stick plugged in elsewhere.
+  bool MoveTo(const std::string& mountPoint, std::string& whyNot) {
+    if (!Unmount()) {
+      whyNot = "cannot unmount " + mountPoint_;
+      return false;
+    }
+    mountPoint_ = mountPoint;
+    return Mount(whyNot);
+  }
+
   // Unmounts it, as when a stick is pulled out after the system let it go; the mount point
   // stays behind as an empty folder.
   bool Unmount() {

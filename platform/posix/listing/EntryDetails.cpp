@@ -17,7 +17,9 @@ int StatxAt(int dirFd, const char* name, int flags, int fail, struct statx& sx) 
 
 }  // namespace
 
-unsigned DetailsMask() { return STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_NLINK; }
+unsigned DetailsMask() {
+  return STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_NLINK | STATX_INO;
+}
 
 void SettleDetails(EntrySlot& slot, int error, const struct statx& sx) {
   if (error == 0) {
@@ -28,6 +30,7 @@ void SettleDetails(EntrySlot& slot, int error, const struct statx& sx) {
     slot.seconds = sx.stx_mtime.tv_sec;
     slot.nanoseconds = sx.stx_mtime.tv_nsec;
     slot.links = (sx.stx_mask & STATX_NLINK) != 0 ? sx.stx_nlink : 1;
+    slot.inode = sx.stx_ino;
   } else {
     slot.outcome = error == ENOENT ? DetailsOutcome::Gone : DetailsOutcome::Unknown;
   }

@@ -34,6 +34,7 @@ struct EntrySlot {
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
   std::uint32_t links = 1;  // names of the file, in this folder and others
+  std::uint64_t inode = 0;
 };
 
 struct EntryBatch {

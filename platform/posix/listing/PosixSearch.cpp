@@ -322,6 +322,7 @@ class PosixFileSearch : public FileSearch {
     // watch of this folder does not hear; so may what a link leads to, and what a folder holds.
     rec.ChangesUnheard = unknown || rec.Link || (attr & faDirectory) != 0 ||
                          (slot.outcome == DetailsOutcome::Found && slot.links > 1);
+    rec.FileId = slot.outcome == DetailsOutcome::Found ? slot.inode : 0;
     return true;
   }
 
@@ -393,6 +394,7 @@ bool PosixPlatform::GetFileDetails(const std::string& path, SearchRec& details) 
       details.Attr |= faReadOnly;
   }
   details.Time = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  details.FileId = sx.stx_ino;
   if (!(details.Attr & faDirectory)) details.Attr |= faArchive;
   const std::size_t slash = host->find_last_of('/', host->size() - 2);
   if (host->compare(slash + 1, 1, ".") == 0) details.Attr |= faHidden;

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding, keeping and forgetting the memory of a pair. A pair is known by where its two
+// folders lie (their volumes' identities and their paths within them), so the memory follows a
+// stick to another mount point or letter, and a re-formatted stick has none.
+#pragma once
+
+#include <string>
+
+#include "core/PairMemory.h"
+#include "platform/Platform.h"
+
+namespace tandrel {
+
+struct MemoryLookup {
+  enum class State : std::uint8_t {
+    None,      // the pair has no memory (its first run), or where it lies cannot be told
+    Found,
+    SetAside,  // a memory that could not be read, renamed to AsideName
+  };
+  State What = State::None;
+  PairMemory Memory;      // Found: the memory; else empty, with the pair's places set
+  std::string AsideName;  // SetAside: the file's new name
+  bool Placed() const { return !Memory.UpperPlace.empty() && !Memory.LowerPlace.empty(); }
+};
+
+// The name of the memory file of a pair by its places: a digest of the two, so the same pair
+// always finds the same file.
+std::string MemoryFileName(const std::string& upperPlace, const std::string& lowerPlace);
+
+// The memory of the pair of folders (drive paths). A file that is not a memory of this pair's
+// is set aside ("<name>.bad-<date>-<time>") and the pair has none.
+MemoryLookup LoadPairMemory(Platform& platform, const std::string& upperFolder,
+                            const std::string& lowerFolder);
+
+// Writes the memory (its places set) whole in place of the one before; false when it could
+// not be written (the one before stays).
+bool SavePairMemory(Platform& platform, const PairMemory& memory);
+
+// Removes the memory of the pair of folders; true when there is none afterwards.
+bool ForgetPairMemory(Platform& platform, const std::string& upperFolder,
+                      const std::string& lowerFolder);
+
+}  // namespace tandrel
