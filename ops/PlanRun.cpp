@@ -289,7 +289,7 @@ class PlanRunner {
       return;
     }
     ++report_.FoldersMade;
-    report_.Actions.push_back({RunAction::Kind::MadeFolder, target, {}, {}, {}, false});
+    report_.Actions.push_back({RunAction::Kind::MadeFolder, target, {}, {}, {}, {}, false});
     actionsAt_.push_back(IndexOf(item));
     Log(platform_, {Arrow(item), SourceOf(item), target, "-", "folder"});
   }
@@ -383,7 +383,7 @@ class PlanRunner {
       const std::lock_guard<std::mutex> lock(reportMutex_);
       report_.Actions.push_back(
           {planned.Exists ? RunAction::Kind::Replaced : RunAction::Kind::CopiedNew, replaced,
-           left, trashPlace, planned, false});
+           left, trashPlace, {}, planned, false});
       actionsAt_.push_back(IndexOf(item));
       ++(ToLower(item) ? report_.ToLower : report_.ToUpper);
     }

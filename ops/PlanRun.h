@@ -55,7 +55,7 @@ struct RunAction {
   PlanSide Left;           // the target as the run left it
   std::string TrashPlace;  // Replaced with the trash option, Trashed: where the old file went
   std::string From = {};   // Moved: the drive path it was moved from
-  PlanSide Old;            // Replaced: the file replaced, as the plan showed it
+  PlanSide Old = {};       // Replaced: the file replaced, as the plan showed it
   // Read back from the log of a run that ended before this action was done (killed): the
   // target may hold the old file, nothing, or the copy; Left is the copy as it was to be.
   bool Unfinished = false;
