@@ -71,6 +71,10 @@ struct PairPlan {
   std::vector<PlanItem> Items;  // in path order, each folder before what it holds
   std::vector<PlanNotice> Notices;
   bool Cancelled = false;
+  // Whether the exclusion's rules were in force, and how many entries that would otherwise
+  // have been looked at they left out (where the request's rules keep a tally).
+  bool Excluding = false;
+  std::size_t LeftOut = 0;
 };
 
 struct PlanRequest {
