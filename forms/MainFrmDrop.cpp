@@ -95,7 +95,11 @@ void TfrmMain::OpenFolderInPane(int panel, const std::string& drivePath) {
     // The descent a folder named at the start takes: hidden folders on the way too.
     std::string reached = drivePath.substr(0, 3);
     std::string rest = drivePath.substr(3);
+    // With the guard on, opening the nodes on the way to show the folder keeps the children
+    // just read, as a descent from the list does.
+    SetEnabled(false);
     ExpandToPath(platform_, reached, rest, nodes, root, kExpansionAttributes);
+    SetEnabled(true);
     tree->setFocus();
     return;
   }

@@ -91,6 +91,9 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   Excluded = TextLine("Excluded", this);
   Excluded->hide();
   layout->addWidget(Excluded);
+  Conflicts = TextLine("Conflicts", this);
+  Conflicts->hide();
+  layout->addWidget(Conflicts);
 
   Model = new PlanTableModel(platform_, this);
   Table = new QTableView(this);
@@ -159,7 +162,8 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
 
   auto* buttons = new QDialogButtonBox(this);
   buttons->setObjectName(QStringLiteral("Buttons"));
-  RunButton = buttons->addButton(QStringLiteral("実行(&R)"), QDialogButtonBox::AcceptRole);
+  // Of the action role: the box makes its first button of the accept role the default one.
+  RunButton = buttons->addButton(QStringLiteral("実行(&R)"), QDialogButtonBox::ActionRole);
   RunButton->setObjectName(QStringLiteral("RunButton"));
   RunButton->setAccessibleName(QStringLiteral("実行"));
   // Enter runs nothing by chance: 実行 is pressed, or Ctrl+Enter asks for the run.
@@ -172,12 +176,11 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   CancelButton->setAccessibleName(QStringLiteral("キャンセル"));
   CancelButton->setAutoDefault(false);
   layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+  connect(RunButton, &QPushButton::clicked, this, [this] {
     if (complete_) accept();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  for (const QKeyCombination keys :
-       {QKeyCombination(Qt::CTRL, Qt::Key_Return), QKeyCombination(Qt::CTRL, Qt::Key_Enter)}) {
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
     auto* run = new QShortcut(QKeySequence(keys), this);
     connect(run, &QShortcut::activated, this, [this] {
       if (RunButton->isEnabled()) RunButton->click();
@@ -262,7 +265,7 @@ void PlanPreview::SetColumnWidths() {
                       Scaled(16);
   QHeaderView* header = Table->horizontalHeader();
   const auto fit = [&](int column, const QStringList& samples, int extra) {
-    int width = header->sectionSizeFromContents(column).width();
+    int width = header->sectionSizeHint(column);
     for (const QString& sample : samples)
       width = std::max(width, metrics.horizontalAdvance(sample) + padding + extra);
     Table->setColumnWidth(column, width);
@@ -428,12 +431,15 @@ void PlanPreview::Finished(const PairPlan& plan) {
   std::size_t conflicts = 0;
   for (const PlanItem& item : plan.Items)
     if (item.Direction == PlanDirection::Conflict) ++conflicts;
-  QString status = plan.Items.empty()
-                       ? QStringLiteral("揃えるものはありません．")
-                       : QStringLiteral("計画ができました（%1 項目）．").arg(plan.Items.size());
-  if (conflicts > 0)
-    status += QStringLiteral("競合が %1 個あります．方向を選ぶまで行いません．").arg(conflicts);
-  SetLabelText(Status, status);
+  SetLabelText(Status, plan.Items.empty()
+                           ? QStringLiteral("揃えるものはありません．")
+                           : QStringLiteral("計画ができました（%1 項目）．").arg(plan.Items.size()));
+  if (conflicts > 0) {
+    SetLabelText(Conflicts,
+                 QStringLiteral("競合が %1 個あります．方向を選ぶまで行いません（次の競合：Alt+N）．")
+                     .arg(conflicts));
+    Conflicts->show();
+  }
   if (plan.Excluding) {
     SetLabelText(Excluded, QStringLiteral("除外の設定が働いています：%1 個の項目を計画から外しました．")
                                .arg(plan.LeftOut));
@@ -448,7 +454,8 @@ void PlanPreview::Finished(const PairPlan& plan) {
         Model->index(current.isValid() ? std::min(current.row(), Model->rowCount() - 1) : 0,
                      PlanTableModel::kPath));
   // A screen reader hears that the plan is complete, and what it moves.
-  Announce(Status->text() + Totals->text());
+  Announce(Status->text() + (Conflicts->isVisibleTo(this) ? Conflicts->text() : QString()) +
+           Totals->text());
 }
 
 void PlanPreview::UpdateTotals() {

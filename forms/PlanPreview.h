@@ -53,6 +53,7 @@ class PlanPreview : public QDialog {
   QLabel* LowerFolder;
   QLabel* Status;
   QLabel* Excluded;  // what the exclusion left out, above the table (hidden when nothing)
+  QLabel* Conflicts;  // how many conflicts wait for a direction (hidden when none)
   QTableView* Table;
   QPushButton* PickDown;
   QPushButton* PickUp;

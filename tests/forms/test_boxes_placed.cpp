@@ -33,7 +33,9 @@ class BoxesPlacedTest : public QObject {
 
  private:
   // The window's own checks of one shown dialog.
-  void CheckPlaced(QWidget* dialog, const char* what);
+  // `centred`: whether the program centres it on the main window (the About box keeps to the
+  // centre of the screen).
+  void CheckPlaced(QWidget* dialog, const char* what, bool centred = true);
   std::unique_ptr<ProgramFixture> program_;
 };
 
@@ -44,12 +46,12 @@ void BoxesPlacedTest::initTestCase() {
 
 void BoxesPlacedTest::cleanupTestCase() { program_.reset(); }
 
-void BoxesPlacedTest::CheckPlaced(QWidget* dialog, const char* what) {
+void BoxesPlacedTest::CheckPlaced(QWidget* dialog, const char* what, bool centred) {
   QWidget& main = program_->Main();
   QVERIFY2(dialog->windowHandle(), what);
   QVERIFY2(dialog->windowHandle()->transientParent() == main.windowHandle(), what);
   // A Wayland compositor alone places windows; elsewhere the program centres them.
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) return;
+  if (!centred || QGuiApplication::platformName() == QLatin1String("wayland")) return;
   if (dialog->width() >= main.width() || dialog->height() >= main.height()) return;
   const QPoint off = dialog->frameGeometry().center() - main.frameGeometry().center();
   QVERIFY2(off.manhattanLength() <= 40,
@@ -90,7 +92,7 @@ void BoxesPlacedTest::boxesBelongToTheMainWindow() {
   seen = false;
   WhenModal([&](QWidget* dialog) {
     QTest::qWait(100);
-    CheckPlaced(dialog, "About box");
+    CheckPlaced(dialog, "About box", false);
     seen = true;
     dialog->close();
   });

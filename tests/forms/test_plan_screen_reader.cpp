@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a real screen reader says of the preview of bringing a pair in step: Orca listens
 // (under-screen-reader.sh) and its debug log tells what it would have said. When the plan is
-// complete it hears the status line and the totals; on a row, whether the row's box is checked;
+// complete it hears the conflicts and the totals; on a row, whether the row's box is checked;
 // after Space, the box's new state and the new totals; after a conflict's direction is picked,
 // the row with its new direction.
 #include <sys/stat.h>
@@ -79,23 +79,22 @@ void PlanScreenReaderTest::rowsAreHeardWithTheirBoxesAndTheTotals() {
   QCOMPARE(preview->Model->index(0, 0).data().toString(), QStringLiteral("clash.txt"));
   QTRY_VERIFY_WITH_TIMEOUT(preview->Table->hasFocus(), kDeadline);
 
-  // The plan complete: the status line and the totals.
+  // The plan complete: its conflicts and the totals.
   QVERIFY2(log.WaitFor([](const QString& said) {
              return said.contains(QStringLiteral("下へ 1 個（7 バイト），上へ 1 個（10 バイト）"));
            }),
            qPrintable(log.Said().join(" | ")));
-  QVERIFY2(log.Said().join(' ').contains(QStringLiteral("計画ができました（3 項目）")),
+  QVERIFY2(log.Said().join(' ').contains(QStringLiteral("競合が 1 個あります")),
            qPrintable(log.Said().join(" | ")));
 
-  // A row kept in the run is heard as checked; the conflict, left out, as not checked.
+  // A row is heard with its box in words: kept in the run (行う) or not (行わない).
   log.SkipAll();
   QTest::keyClick(preview->Table, Qt::Key_Down);
   QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 1, kDeadline);
   QVERIFY2(log.WaitFor([](const QString& said) { return said.contains(QStringLiteral("only.txt")); }),
            qPrintable(log.Said().join(" | ")));
   QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("checked"), Qt::CaseInsensitive) &&
-                    !said.contains(QStringLiteral("not checked"), Qt::CaseInsensitive);
+             return said.contains(QStringLiteral("only.txt，下から上へ，上にない，行う"));
            }),
            qPrintable(log.Said().join(" | ")));
 
@@ -104,7 +103,7 @@ void PlanScreenReaderTest::rowsAreHeardWithTheirBoxesAndTheTotals() {
   QTest::keyClick(preview->Table, Qt::Key_Space);
   QVERIFY(!preview->Model->Chosen(1));
   QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("not checked"), Qt::CaseInsensitive);
+             return said.contains(QStringLiteral("行いません"));
            }),
            qPrintable(log.Said().join(" | ")));
   QVERIFY2(log.WaitFor([](const QString& said) {

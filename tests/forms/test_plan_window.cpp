@@ -402,7 +402,7 @@ void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
   QVERIFY(!model.index(top, PlanTableModel::kUpperTime).data().toString().isEmpty());
   // A screen reader reads the row's path, direction and reason.
   QCOMPARE(model.index(top, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
-           QStringLiteral("top.txt，上から下へ，上が新しい"));
+           QStringLiteral("top.txt，上から下へ，上が新しい，行う"));
   const int only = RowOf(*preview, QStringLiteral("only.txt"));
   QCOMPARE(model.index(only, PlanTableModel::kDirection).data().toString(), QStringLiteral("下から上へ"));
   QCOMPARE(model.index(only, PlanTableModel::kReason).data().toString(), QStringLiteral("上にない"));
@@ -729,7 +729,10 @@ void PlanWindowTest::previewIsWorkedByKeyboard() {
   QCOMPARE(preview->Table->horizontalScrollBar()->value(),
            preview->Table->horizontalScrollBar()->minimum());
 
-  QTest::keyClick(preview, Qt::Key_N, Qt::AltModifier);
+  // 次の競合 by its access key (Alt+N), or Tab to it and Space.
+  QCOMPARE(preview->NextConflict->shortcut(), QKeySequence(Qt::ALT | Qt::Key_N));
+  preview->NextConflict->setFocus();
+  QTest::keyClick(preview->NextConflict, Qt::Key_Space);
   QCOMPARE(preview->Table->currentIndex().row(), RowOf(*preview, QStringLiteral("clash.txt")));
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->Table));
   QVERIFY(preview->PickUp->isEnabled());
@@ -759,8 +762,10 @@ void PlanWindowTest::conflictsStandOutAndSizesAreExact() {
   QVERIFY(tint.isValid());
   QVERIFY(tint.alpha() < 128);
   QVERIFY(!model.index(top, PlanTableModel::kPath).data(Qt::BackgroundRole).isValid());
-  QVERIFY(model.index(clash, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("競合")));
-  QVERIFY(preview->Status->text().contains(QStringLiteral("競合が 1 個あります")));
+  QVERIFY(model.index(clash, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("競合，行わない")));
+  QVERIFY(preview->Conflicts->isVisibleTo(preview));
+  QCOMPARE(preview->Conflicts->text(),
+           QStringLiteral("競合が 1 個あります．方向を選ぶまで行いません（次の競合：Alt+N）．"));
   preview->reject();
 }
 

@@ -91,20 +91,27 @@ void PlanWindowFitTest::opensInsideTheScreen() {
     const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
     QVERIFY2(room.contains(shown), qPrintable(button->objectName() + ": " + where));
   }
+  // The width each column's texts want (QTableView's own measure is kept to itself).
+  const auto wanted = [view = static_cast<QAbstractItemView*>(preview->Table)](int column) {
+    return view->sizeHintForColumn(column);
+  };
   if (room.width() >= 1200) {
     // A screen 1280 pixels wide: every column shown whole, no scrolling sideways.
     QCOMPARE(preview->Table->horizontalScrollBar()->maximum(), 0);
     for (int column = 0; column < PlanTableModel::kColumns; ++column) {
       if (column == PlanTableModel::kPath) continue;
-      QVERIFY2(preview->Table->sizeHintForColumn(column) <= preview->Table->columnWidth(column),
+      QVERIFY2(wanted(column) <= preview->Table->columnWidth(column),
                qPrintable(QStringLiteral("column %1: %2 wanted, %3 given")
                               .arg(column)
-                              .arg(preview->Table->sizeHintForColumn(column))
+                              .arg(wanted(column))
                               .arg(preview->Table->columnWidth(column))));
     }
-    // The extra width went to the paths.
-    QVERIFY(preview->Table->columnWidth(PlanTableModel::kPath) >=
-            preview->Table->sizeHintForColumn(PlanTableModel::kPath));
+    // Width given to the window goes to the paths; the other columns keep theirs.
+    const int path = preview->Table->columnWidth(PlanTableModel::kPath);
+    const int reason = preview->Table->columnWidth(PlanTableModel::kReason);
+    preview->resize(preview->width() - 100, preview->height());
+    QTRY_COMPARE(preview->Table->columnWidth(PlanTableModel::kPath), path - 100);
+    QCOMPARE(preview->Table->columnWidth(PlanTableModel::kReason), reason);
   }
   preview->reject();
 }
