@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a real screen reader says of the preview of bringing a pair in step: Orca listens
 // (under-screen-reader.sh) and its debug log tells what it would have said. When the plan is
-// complete it hears the conflicts and the totals; on a row, whether the row's box is checked;
-// after Space, the box's new state and the new totals; after a conflict's direction is picked,
-// the row with its new direction.
+// complete it hears the conflicts and the totals; on a row, whether the row's box keeps it in
+// the run (in words); after a conflict's direction is picked, the row with its new direction.
 #include <sys/stat.h>
 
 #include <QAction>
@@ -98,27 +97,32 @@ void PlanScreenReaderTest::rowsAreHeardWithTheirBoxesAndTheTotals() {
            }),
            qPrintable(log.Said().join(" | ")));
 
-  // Space: the box's new state, and the totals it made.
-  log.SkipAll();
+  // Space leaves the row out; the conflict above is heard as one, and the row, come back to,
+  // as left out.
   QTest::keyClick(preview->Table, Qt::Key_Space);
-  QVERIFY(!preview->Model->Chosen(1));
-  QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("行いません"));
-           }),
-           qPrintable(log.Said().join(" | ")));
-  QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("下へ 1 個（7 バイト），上へ 0 個（0 バイト）"));
-           }),
-           qPrintable(log.Said().join(" | ")));
-
-  // The conflict, and its direction picked with Alt+U.
+  QTRY_VERIFY_WITH_TIMEOUT(!preview->Model->Chosen(1), kDeadline);
   log.SkipAll();
   QTest::keyClick(preview->Table, Qt::Key_Up);
   QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 0, kDeadline);
   QVERIFY2(log.WaitFor([](const QString& said) { return said.contains(QStringLiteral("競合")); }),
            qPrintable(log.Said().join(" | ")));
   log.SkipAll();
-  QTest::keyClick(preview, Qt::Key_U, Qt::AltModifier);
+  QTest::keyClick(preview->Table, Qt::Key_Down);
+  QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 1, kDeadline);
+  QVERIFY2(log.WaitFor([](const QString& said) {
+             return said.contains(QStringLiteral("only.txt，下から上へ，上にない，行わない"));
+           }),
+           qPrintable(log.Said().join(" | ")));
+  QTest::keyClick(preview->Table, Qt::Key_Up);
+  QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 0, kDeadline);
+
+  // The conflict's direction picked (Tab to 下から上へ, Space): the row with its new direction.
+  QTest::keyClick(preview->Table, Qt::Key_Tab);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->PickDown->hasFocus(), kDeadline);
+  QTest::keyClick(preview->PickDown, Qt::Key_Tab);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->PickUp->hasFocus(), kDeadline);
+  log.SkipAll();
+  QTest::keyClick(preview->PickUp, Qt::Key_Space);
   QTRY_VERIFY_WITH_TIMEOUT(preview->Model->Chosen(0), kDeadline);
   QVERIFY2(log.WaitFor([](const QString& said) {
              return said.contains(QStringLiteral("clash.txt，下から上へ（選択）"));
