@@ -98,9 +98,21 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
       QStringLiteral("plan"),
       QStringLiteral("Print, with no window, what would bring UPPER and LOWER in step, one line a "
                      "file below them: '> path' to copy down, '< path' to copy up, '? path' for "
-                     "a pair whose direction cannot be told. Exits 0 when nothing differs, 1 "
-                     "when something does, 2 on trouble (a folder that cannot be read)."));
+                     "a pair whose direction cannot be told. Folders in a path are separated by "
+                     "a backslash. A byte of a name that is a control character, a backslash, "
+                     "or no part of valid UTF-8 is written \\# and three octal digits (\\#012 "
+                     "for a line feed, \\#134 for a backslash), and so is a # that begins a "
+                     "name (\\#043) and a > after ' -' (\\#076): each line is one entry, and "
+                     "leads back to the exact name. Exits 0 when nothing differs, 1 when "
+                     "something does, 2 on trouble (a folder that cannot be read, or UPPER and "
+                     "LOWER the same folder or one inside the other)."));
+  const QCommandLineOption null(
+      QStringList{QStringLiteral("0"), QStringLiteral("null")},
+      QStringLiteral("With --plan: each entry as its action, a NUL byte, its path and a NUL "
+                     "byte, with no escapes: the names' own bytes, folders separated by '/' "
+                     "(for xargs -0 and the like)."));
   parser.addOption(plan);
+  parser.addOption(null);
   parser.addOption(exclude);
   parser.addOption(excludeGit);
   for (const char* name : kQtValueOptions) {
@@ -161,6 +173,11 @@ CommandLine ReadCommandLine(int argc, char** argv, const PosixPlatform& platform
   line.plan = parser.isSet(plan);
   if (line.plan && folders.size() != 2) {
     line.exitCode = Fail("--plan needs two folders, the upper and the lower one");
+    return line;
+  }
+  line.null = parser.isSet(null);
+  if (line.null && !line.plan) {
+    line.exitCode = Fail("--null goes with --plan only");
     return line;
   }
   std::string* const given[] = {&line.folders.upper, &line.folders.lower};

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: `Tandrel [UPPER [LOWER]]`, each folder a host path or a drive path, plus
-// --help, --version, --plan UPPER LOWER, the exclusion's --exclude PATTERN and --exclude-git,
+// --help, --version, --plan UPPER LOWER (with --null), the exclusion's --exclude PATTERN and --exclude-git,
 // and the options every Qt program takes.
 #pragma once
 
@@ -23,6 +23,9 @@ struct CommandLine {
   ExcludeSettings exclude;
   // --plan: print the plan that would bring the two folders in step, with no window.
   bool plan = false;
+  // --null (-0) with --plan: each entry's action and path ended by a NUL byte, the path's bytes
+  // as the file system holds them, in place of escaped lines.
+  bool null = false;
 };
 
 // The stored exclusion with what the command line adds: its patterns after the stored ones (so

@@ -6,6 +6,7 @@
 
 #include "core/ExcludeFilter.h"
 #include "core/PairPlan.h"
+#include "core/PlanPathText.h"
 #include "settings/Settings.h"
 
 namespace tandrel {
@@ -26,6 +27,22 @@ const char* UnseenWords(StepCollector::Unseen why) {
   return "";
 }
 
+const char* OverlapWords(FolderOverlap overlap) {
+  switch (overlap) {
+    case FolderOverlap::Same:
+      return "the upper and the lower folder are the same folder";
+    case FolderOverlap::FirstInside:
+      return "the upper folder lies inside the lower one";
+    case FolderOverlap::SecondInside:
+      return "the lower folder lies inside the upper one";
+    case FolderOverlap::Apart:
+      break;
+  }
+  return "";
+}
+
+void Write(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
 }  // namespace
 
 int PrintPlan(Platform& platform, const CommandLine& line) {
@@ -38,10 +55,25 @@ int PrintPlan(Platform& platform, const CommandLine& line) {
       platform, AddedTo(LoadExcludeSettings(platform), line.exclude), request.UpperFolder,
       request.LowerFolder);
   const PairPlan plan = WorkOutPlan(platform, request);
+  if (plan.Overlap != FolderOverlap::Apart) {
+    std::fprintf(stderr, "Tandrel: %s: a folder cannot be brought in step with itself\n",
+                 OverlapWords(plan.Overlap));
+    return 2;
+  }
   for (const PlanItem& item : plan.Items) {
-    const std::string text = platform.DisplayText(PlanLine(item));
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
+    // Every name goes out escaped or, with --null, raw between NUL bytes: a name never makes a
+    // line of its own nor reaches the terminal as a control.
+    std::string entry = PlanAction(item);
+    if (line.null) {
+      entry += '\0';
+      entry += RawPlanPath(platform, item.Path());
+      entry += '\0';
+    } else {
+      entry += ' ';
+      entry += EscapedPlanPath(platform, item.Path());
+      entry += '\n';
+    }
+    Write(entry);
   }
   std::fflush(stdout);
   bool trouble = false;
@@ -49,7 +81,7 @@ int PrintPlan(Platform& platform, const CommandLine& line) {
     const bool unread = notice.Why == StepCollector::Unseen::Unreadable ||
                         notice.Why == StepCollector::Unseen::DetailsUnknown;
     trouble = trouble || unread;
-    std::fprintf(stderr, "Tandrel: %s %s\n", platform.DisplayText(notice.Path).c_str(),
+    std::fprintf(stderr, "Tandrel: %s %s\n", EscapedPlanPath(platform, notice.Path).c_str(),
                  UnseenWords(notice.Why));
   }
   if (trouble) return 2;

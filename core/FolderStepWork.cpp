@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/FoldedNames.h"
 #include "core/NamePairs.h"
 #include "platform/MemoryUse.h"
 
@@ -140,15 +141,23 @@ TopFolders PairTopFolders(const ListItems& upper, const ListItems& lower) {
   folders(upper, upperRows, upperNames);
   folders(lower, lowerRows, lowerNames);
   TopFolders top;
-  PairNamesakes(
-      upperNames, NameOrder(upperNames), lowerNames, NameOrder(lowerNames),
-      [&](std::uint32_t a, std::uint32_t b) {
-        top.Pairs.push_back(FolderPair{upperRows[a], lowerRows[b], std::string(upperNames[a]),
-                                       std::string(lowerNames[b])});
-      },
-      [&](bool right, std::uint32_t k) {
-        (right ? top.LowerAlone : top.UpperAlone).push_back(right ? lowerRows[k] : upperRows[k]);
-      });
+  const auto pair = [&](std::uint32_t a, std::uint32_t b) {
+    top.Pairs.push_back(FolderPair{upperRows[a], lowerRows[b], std::string(upperNames[a]),
+                                   std::string(lowerNames[b])});
+  };
+  // As the marking pairs the lists' files: by its own comparison, then by the folding of a file
+  // system that folds case (Ä and ä on a stick).
+  std::vector<LoneName> upperLone, lowerLone;
+  PairNamesakes(upperNames, NameOrder(upperNames), lowerNames, NameOrder(lowerNames), pair,
+                [&](bool right, std::uint32_t k) {
+                  (right ? lowerLone : upperLone)
+                      .push_back(LoneName{right ? lowerNames[k] : upperNames[k], k});
+                });
+  for (const FoldedPair& folded :
+       PairFoldedNames(PairFolding(upper.Folding(), lower.Folding()), upperLone, lowerLone))
+    pair(folded.left, folded.right);
+  for (const LoneName& lone : upperLone) top.UpperAlone.push_back(upperRows[lone.position]);
+  for (const LoneName& lone : lowerLone) top.LowerAlone.push_back(lowerRows[lone.position]);
   std::sort(top.Pairs.begin(), top.Pairs.end(),
             [](const FolderPair& a, const FolderPair& b) { return a.UpperRow < b.UpperRow; });
   std::sort(top.UpperAlone.begin(), top.UpperAlone.end());
@@ -279,6 +288,15 @@ class PairReader {
   std::uint64_t mine_;
 };
 
+// Whether any of the names holds a byte beyond ASCII: only then can a file system's folding
+// pair what the marking's a-to-z comparison did not.
+bool BeyondAscii(const std::vector<LoneName>& names) {
+  for (const LoneName& lone : names)
+    for (const char c : lone.name)
+      if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
 // A file of a listing as a collector is told of it.
 CollectedEntry CollectedFileOf(const Listing& listing, std::uint32_t k) {
   const Listing::Entry& e = listing.files[k];
@@ -360,9 +378,24 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
     FileTime tolerance = 0;
     if (request.TimeStep && !upper.files.empty() && !lower.files.empty())
       tolerance = std::max(request.TimeStep(upperFolder), request.TimeStep(lowerFolder));
-    PairNamesakes(
-        uf, NameOrder(uf), lf, NameOrder(lf),
-        [&](std::uint32_t a, std::uint32_t b) {
+    // Names the marking's walk leaves alone on both sides may still name one file where a file
+    // system folds case beyond a to z (Ä.txt and ä.txt on a stick); the two folders' foldings
+    // are asked at most once, and only where such a pair can be.
+    bool foldingAsked = false;
+    NameFolding folding = nullptr;
+    std::vector<LoneName> upperLone, lowerLone;
+    const auto pairFolded = [&](const auto& pairUp) {
+      if (upperLone.empty() || lowerLone.empty()) return;
+      if (!BeyondAscii(upperLone) && !BeyondAscii(lowerLone)) return;
+      if (!foldingAsked) {
+        foldingAsked = true;
+        folding = PairFolding(platform_.FoldingOfNames(upperFolder),
+                              platform_.FoldingOfNames(lowerFolder));
+      }
+      for (const FoldedPair& folded : PairFoldedNames(folding, upperLone, lowerLone))
+        pairUp(folded.left, folded.right);
+    };
+    const auto pairFiles = [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.files[a];
           const Listing::Entry& y = lower.files[b];
           const bool same = !x.unknown && !y.unknown &&
@@ -383,14 +416,23 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
             collect->Files(upperFolder, lowerFolder, uf[a], lf[b],
                            CollectedFileOf(upper, a), CollectedFileOf(lower, b), same,
                            tolerance);
-        },
-        [&](bool right, std::uint32_t k) {
+        };
+    const auto fileAlone = [&](bool right, std::uint32_t k) {
           if (excluded(right, right ? lf[k] : uf[k], false)) return;
           ++oneSided;
           if (collect)
             collect->Alone(upperFolder, lowerFolder, right, right ? lf[k] : uf[k],
                            CollectedFileOf(right ? lower : upper, k));
-        });
+        };
+    PairNamesakes(uf, NameOrder(uf), lf, NameOrder(lf), pairFiles,
+                  [&](bool right, std::uint32_t k) {
+                    (right ? lowerLone : upperLone).push_back(LoneName{right ? lf[k] : uf[k], k});
+                  });
+    pairFolded(pairFiles);
+    for (const LoneName& lone : upperLone) fileAlone(false, lone.position);
+    for (const LoneName& lone : lowerLone) fileAlone(true, lone.position);
+    upperLone.clear();
+    lowerLone.clear();
     if (unknown) NoteUnreadable(tally, upperFolder);
     // Folders against folders; a pair of real folders is read in turn. A link is not
     // followed, so what lies behind it is not known: the pair is counted, never taken as the
@@ -400,9 +442,7 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
     const std::vector<std::string_view> ld = lower.Names(lower.folders);
     std::uint32_t links = 0;
     bool tooDeep = false;
-    PairNamesakes(
-        ud, NameOrder(ud), ld, NameOrder(ld),
-        [&](std::uint32_t a, std::uint32_t b) {
+    const auto pairFolders = [&](std::uint32_t a, std::uint32_t b) {
           const Listing::Entry& x = upper.folders[a];
           const Listing::Entry& y = lower.folders[b];
           if (x.excluded || y.excluded) return;
@@ -429,8 +469,8 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
             below->lower = lowerFolder;
           }
           below->Add(ud[a], ld[b]);
-        },
-        [&](bool right, std::uint32_t k) {
+        };
+    const auto folderAlone = [&](bool right, std::uint32_t k) {
           const Listing::Entry& e = right ? lower.folders[k] : upper.folders[k];
           if (e.excluded || excluded(right, right ? ld[k] : ud[k], true)) return;
           ++oneSided;
@@ -441,7 +481,14 @@ bool FolderStepWork::Process(Job& job, std::uint32_t pair, std::uint32_t depth,
             folder.Time = e.time;
             collect->Alone(upperFolder, lowerFolder, right, right ? ld[k] : ud[k], folder);
           }
-        });
+        };
+    PairNamesakes(ud, NameOrder(ud), ld, NameOrder(ld), pairFolders,
+                  [&](bool right, std::uint32_t k) {
+                    (right ? lowerLone : upperLone).push_back(LoneName{right ? ld[k] : ud[k], k});
+                  });
+    pairFolded(pairFolders);
+    for (const LoneName& lone : upperLone) folderAlone(false, lone.position);
+    for (const LoneName& lone : lowerLone) folderAlone(true, lone.position);
     if (differing) tally.differing.fetch_add(differing, std::memory_order_relaxed);
     if (oneSided) tally.oneSided.fetch_add(oneSided, std::memory_order_relaxed);
     if (links) tally.linksNotFollowed.fetch_add(links, std::memory_order_relaxed);

@@ -10,11 +10,17 @@
 
 namespace tandrel {
 
+const char* PlanAction(const PlanItem& item) {
+  return item.Direction == PlanDirection::UpperToLower   ? ">"
+         : item.Direction == PlanDirection::LowerToUpper ? "<"
+                                                         : "?";
+}
+
 std::string PlanLine(const PlanItem& item) {
-  const char* arrow = item.Direction == PlanDirection::UpperToLower   ? "> "
-                      : item.Direction == PlanDirection::LowerToUpper ? "< "
-                                                                      : "? ";
-  return arrow + item.Path();
+  std::string line = PlanAction(item);
+  line += ' ';
+  line += item.Path();
+  return line;
 }
 
 namespace {
@@ -208,12 +214,26 @@ void AddLoneFolder(Platform& platform, const PlanRequest& request, const LoneFol
 
 }  // namespace
 
+FolderOverlap PairOverlap(Platform& platform, const PlanRequest& request) {
+  const FolderOverlap pair = platform.FoldersOverlap(request.UpperFolder, request.LowerFolder);
+  if (pair != FolderOverlap::Apart || (request.UpperEntry.empty() && request.LowerEntry.empty()))
+    return pair;
+  // An entry may be a link that leads into the other side.
+  const auto below = [](const std::string& folder, const std::string& entry) {
+    return entry.empty() ? folder : folder + entry + '\\';
+  };
+  return platform.FoldersOverlap(below(request.UpperFolder, request.UpperEntry),
+                                 below(request.LowerFolder, request.LowerEntry));
+}
+
 PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
                      const std::function<void(const std::vector<PlanItem>&)>& found,
                      const std::atomic<bool>* stop) {
   PairPlan plan;
   plan.UpperFolder = request.UpperFolder;
   plan.LowerFolder = request.LowerFolder;
+  plan.Overlap = PairOverlap(platform, request);
+  if (plan.Overlap != FolderOverlap::Apart) return plan;
   PlanCollector collector(request, found);
   const bool lone = request.UpperEntry.empty() != request.LowerEntry.empty();
   if (lone) {

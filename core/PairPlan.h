@@ -71,6 +71,9 @@ struct PairPlan {
   std::vector<PlanItem> Items;  // in path order, each folder before what it holds
   std::vector<PlanNotice> Notices;
   bool Cancelled = false;
+  // Not Apart: the folders are one, or one lies inside the other, and nothing was read (a
+  // folder cannot be brought in step with itself, nor copied into itself).
+  FolderOverlap Overlap = FolderOverlap::Apart;
   // Whether the exclusion's rules were in force, and how many entries that would otherwise
   // have been looked at they left out (where the request's rules keep a tally).
   bool Excluding = false;
@@ -92,8 +95,16 @@ struct PlanRequest {
   std::string LowerEntry;
 };
 
-// The line `--plan` prints for an item: `> path`, `< path` or `? path`.
+// The action of an item as `--plan` writes it: ">", "<" or "?".
+const char* PlanAction(const PlanItem& item);
+// The item as one line, its path as the plan keeps it (unescaped): `> path`, `< path` or
+// `? path`. `--plan` writes the path escaped (core/PlanPathText.h).
 std::string PlanLine(const PlanItem& item);
+
+// Whether the folders of a request overlap: the pair's two folders (FirstInside: the upper one
+// lies inside the lower one), and for the plan of a folder entry the two folders it compares
+// (or, for a folder on one side only, that folder and the folder it is to be copied into).
+FolderOverlap PairOverlap(Platform& platform, const PlanRequest& request);
 
 // Works out the plan of a pair. `found` (when set) is told of items as they are found (on a
 // worker thread, in no order); `stop` (when set) ends the work early, with Cancelled set.

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ExcludeFilter.h"
 #include "core/ListItems.h"
@@ -142,6 +144,12 @@ class TfrmMain : public QMainWindow {
   // The work's generation in force (0 while none runs); results of others are dropped.
   std::uint64_t FolderStepGeneration() const { return stepGeneration_; }
   FolderStepWork* StepWork() const { return stepWork_.get(); }
+  // Works every folder entry's state out afresh, as when the window becomes active again after
+  // the user looked away (files deep below may have changed, unwatched): the states shown stay
+  // until their fresh ones come, and only those that changed are drawn again; a pair still not
+  // answered after kRecheckGraceMs shows that it is being read.
+  void RecheckFolderSteps();
+  static constexpr int kRecheckGraceMs = 1500;
   // What is left out of the states (kept in the settings); setting it works the states out
   // again.
   const ExcludeSettings& Exclude() const { return exclude_; }
@@ -320,6 +328,8 @@ class TfrmMain : public QMainWindow {
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The window becoming active again after the user looked away rechecks the folder states.
+  void changeEvent(QEvent* event) override;
 
  private:
   struct ViewRow {
@@ -351,7 +361,10 @@ class TfrmMain : public QMainWindow {
   void SetUndoOffer(std::optional<RunReport> run);
   // Starts the work once the event that marked the lists has ended.
   void ScheduleFolderSteps();
-  void StartFolderSteps();
+  // `keepShown`: the states shown stay until their fresh ones come (see RecheckFolderSteps).
+  void StartFolderSteps(bool keepShown = false);
+  // The pairs of a recheck that have no fresh answer yet show that they are being read.
+  void ShowRecheckReading(std::uint64_t generation);
   void ApplyFolderStep(std::uint64_t generation, const FolderStepResult& result);
   // --- placement -----------------------------------------------------------------------------
   // Takes `outer` as the normal state's outer rectangle and places the window by it; the frame
@@ -423,6 +436,11 @@ class TfrmMain : public QMainWindow {
   bool sessionEnded_ = false;   // ... and then ended the application
   std::uint64_t stepGeneration_ = 0;
   bool stepsScheduled_ = false;
+  bool lookedAway_ = false;  // the window was left since it was last active
+  // The rows of the pairs a recheck works out (upper, lower), and whether each has its fresh
+  // answer, for the generation of the recheck.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> recheckPairs_;
+  std::vector<bool> recheckAnswered_;
   ExcludeSettings exclude_;
   std::shared_ptr<const ExcludeFilter> excludeRules_;
   std::optional<RunReport> lastRun_;  // the run an undo is offered for

@@ -124,6 +124,12 @@ void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string&
   request.Exclude = std::move(rules);
   request.UpperEntry = upperEntry;
   request.LowerEntry = lowerEntry;
+  // Said at once rather than in a preview that could never run.
+  const FolderOverlap overlap = PairOverlap(platform_, request);
+  if (overlap != FolderOverlap::Apart) {
+    messageBoxes_.MessageBox(OverlapMessage(overlap), MB_OK);
+    return;
+  }
   auto* preview = new PlanPreview(platform_, std::move(request), this, previewSize_);
   preview->setAttribute(Qt::WA_DeleteOnClose);
   // The size the user left it at is the size it opens at next time, in this run and the next.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's folders in step: after each marking of the lists, every folder entry of
 // both lists learns in the background whether its namesake folder holds the same, and shows it
-// over its picture as each answer comes; any new fill drops the work at once. And the walk of
-// both panes together, down into a folder and its namesake, or up one level.
+// over its picture as each answer comes; any new fill drops the work at once, and the window
+// becoming active again works every state out afresh. And the walk of both panes together, down
+// into a folder and its namesake, or up one level.
+#include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/ExcludeFilter.h"
@@ -75,8 +78,43 @@ void TfrmMain::ScheduleFolderSteps() {
   });
 }
 
-void TfrmMain::StartFolderSteps() {
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (!isActiveWindow()) {
+    lookedAway_ = true;
+    return;
+  }
+  if (!lookedAway_) return;
+  lookedAway_ = false;
+  // Only the shown folders are watched: what changed deeper while the user was away is seen
+  // now. A command running, or a reading of the lists waiting, starts the work again itself.
+  if (!closed_ && commandDepth_ == 0 && !ReadingInBackground()) RecheckFolderSteps();
+}
+
+void TfrmMain::RecheckFolderSteps() {
+  if (!platform_.ConcurrentSearches()) return;
+  StartFolderSteps(true);
+}
+
+void TfrmMain::ShowRecheckReading(std::uint64_t generation) {
+  if (generation == 0 || generation != stepGeneration_) return;
+  ListItems& upper = ListView1->Items();
+  ListItems& lower = ListView2->Items();
+  for (std::size_t k = 0; k < recheckPairs_.size(); ++k) {
+    const auto [upperRow, lowerRow] = recheckPairs_[k];
+    if (recheckAnswered_[k] || upperRow >= upper.Count() || lowerRow >= lower.Count()) continue;
+    upper.SetStep(upperRow, StepIn(StepState::Reading));
+    lower.SetStep(lowerRow, StepIn(StepState::Reading));
+    upper.NotifyStepsChanged(upperRow, upperRow);
+    lower.NotifyStepsChanged(lowerRow, lowerRow);
+  }
+}
+
+void TfrmMain::StartFolderSteps(bool keepShown) {
   CancelFolderSteps();
+  recheckPairs_.clear();
+  recheckAnswered_.clear();
   ListItems& upper = ListView1->Items();
   ListItems& lower = ListView2->Items();
   FolderStepRequest request;
@@ -86,12 +124,34 @@ void TfrmMain::StartFolderSteps() {
   const bool wasExcluding = excludeRules_ && excludeRules_->Active();
   excludeRules_ = std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder,
                                                   request.LowerFolder);
-  // Where entries were or are left out, every entry's state is set afresh.
+  // Where entries were or are left out, every entry's state is set afresh; a recheck keeps
+  // what is shown and sets afresh only the entries whose being left out changed.
   const bool anyExcluded = wasExcluding || excludeRules_->Active();
-  for (ListItems* items : {&upper, &lower})
-    for (std::size_t k = 0; anyExcluded && k < items->Count(); ++k) items->SetStep(k, {});
+  // What a recheck showed, so that only the entries whose state changes are drawn again.
+  std::vector<FolderStep> shown[2];
+  for (ListItems* items : {&upper, &lower}) {
+    const std::size_t rows = anyExcluded ? items->Count() : FolderCount(*items);
+    for (std::size_t k = 0; keepShown && k < rows; ++k)
+      shown[items == &lower ? 1 : 0].push_back(items->Step(k));
+  }
+  std::vector<bool> wasOut[2];
+  for (ListItems* items : {&upper, &lower}) {
+    std::vector<bool>& out = wasOut[items == &lower ? 1 : 0];
+    out.resize(items->Count());
+    for (std::size_t k = 0; anyExcluded && k < items->Count(); ++k) {
+      out[k] = items->Step(k).Excluded;
+      if (!keepShown) items->SetStep(k, {});
+    }
+  }
   const std::vector<bool> upperOut = MarkExcluded(upper, *excludeRules_);
   const std::vector<bool> lowerOut = MarkExcluded(lower, *excludeRules_);
+  if (keepShown)
+    for (ListItems* items : {&upper, &lower}) {
+      const std::vector<bool>& out = items == &lower ? lowerOut : upperOut;
+      const std::vector<bool>& was = wasOut[items == &lower ? 1 : 0];
+      for (std::size_t k = 0; k < items->Count(); ++k)
+        if (was[k] && !out[k]) items->SetStep(k, {});
+    }
   TopFolders top = PairTopFolders(upper, lower);
   for (const std::uint32_t row : top.UpperAlone)
     if (!upperOut[row]) upper.SetStep(row, StepIn(StepState::OnlyHere));
@@ -104,12 +164,26 @@ void TfrmMain::StartFolderSteps() {
     return true;
   });
   for (const FolderPair& pair : top.Pairs) {
+    // A recheck shows the state known until the fresh one comes.
+    const bool known = keepShown && upper.Step(pair.UpperRow).State != StepState::None &&
+                       lower.Step(pair.LowerRow).State != StepState::None;
+    if (known) {
+      recheckPairs_.emplace_back(pair.UpperRow, pair.LowerRow);
+      continue;
+    }
     upper.SetStep(pair.UpperRow, StepIn(StepState::Reading));
     lower.SetStep(pair.LowerRow, StepIn(StepState::Reading));
   }
+  recheckAnswered_.assign(recheckPairs_.size(), false);
   for (ListItems* items : {&upper, &lower}) {
     const std::size_t changed = anyExcluded ? items->Count() : FolderCount(*items);
-    if (changed) items->NotifyStepsChanged(0, changed - 1);
+    if (!keepShown) {
+      if (changed) items->NotifyStepsChanged(0, changed - 1);
+      continue;
+    }
+    const std::vector<FolderStep>& before = shown[items == &lower ? 1 : 0];
+    for (std::size_t k = 0; k < changed && k < before.size(); ++k)
+      if (!(items->Step(k) == before[k])) items->NotifyStepsChanged(k, k);
   }
   if (top.Pairs.empty()) return;
 
@@ -134,6 +208,9 @@ void TfrmMain::StartFolderSteps() {
             this, [this, generation, result] { ApplyFolderStep(generation, result); },
             Qt::QueuedConnection);
       });
+  if (!recheckPairs_.empty())
+    QTimer::singleShot(kRecheckGraceMs, this,
+                       [this, generation = stepGeneration_] { ShowRecheckReading(generation); });
 }
 
 FileTime TfrmMain::ListsLocalOffset() const {
@@ -163,6 +240,17 @@ void TfrmMain::ApplyFolderStep(std::uint64_t generation, const FolderStepResult&
   ListItems& upper = ListView1->Items();
   ListItems& lower = ListView2->Items();
   if (result.UpperRow >= upper.Count() || result.LowerRow >= lower.Count()) return;
+  // The pairs of a recheck are in the order of their upper rows.
+  const auto answered = std::lower_bound(
+      recheckPairs_.begin(), recheckPairs_.end(), result.UpperRow,
+      [](const std::pair<std::uint32_t, std::uint32_t>& pair, std::uint32_t row) {
+        return pair.first < row;
+      });
+  if (answered != recheckPairs_.end() && answered->first == result.UpperRow)
+    recheckAnswered_[static_cast<std::size_t>(answered - recheckPairs_.begin())] = true;
+  // A state that stayed as it was is not drawn again.
+  if (upper.Step(result.UpperRow) == result.Step && lower.Step(result.LowerRow) == result.Step)
+    return;
   upper.SetStep(result.UpperRow, result.Step);
   lower.SetStep(result.LowerRow, result.Step);
   // Only the two entries are drawn again.

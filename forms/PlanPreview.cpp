@@ -423,6 +423,10 @@ void PlanPreview::Finished(const PairPlan& plan) {
   plan_.Items.clear();
   const QModelIndex current = Table->currentIndex();
   Model->Replace(plan.Items);
+  if (plan.Overlap != FolderOverlap::Apart) {
+    Status->setText(QString::fromUtf8(OverlapMessage(plan.Overlap)));
+    return;  // nothing was read, and nothing is ever run
+  }
   if (plan.Cancelled) {
     SetLabelText(Status, QStringLiteral("計画を作り終えていません．"));
     return;  // nothing incomplete is ever run

@@ -72,7 +72,22 @@ std::size_t ActionsOf(const RunReport& report, RunAction::Kind kind, bool trashe
 
 }  // namespace
 
+const char* OverlapMessage(FolderOverlap overlap) {
+  switch (overlap) {
+    case FolderOverlap::Same:
+      return "上と下が同じフォルダのため，揃えられません．別々のフォルダを開いてください．";
+    case FolderOverlap::FirstInside:
+      return "上のフォルダが下のフォルダの中にあるため，揃えられません．";
+    case FolderOverlap::SecondInside:
+      return "下のフォルダが上のフォルダの中にあるため，揃えられません．";
+    case FolderOverlap::Apart:
+      break;
+  }
+  return "";
+}
+
 std::string RunSummaryText(Platform& platform, const RunReport& report) {
+  if (report.Overlap != FolderOverlap::Apart) return OverlapMessage(report.Overlap);
   // Appended piece by piece: GCC 12 takes `"text" + std::string` for an overlapping copy.
   std::string text;
   if (report.Cancelled) text += "途中で中止しました．\n";

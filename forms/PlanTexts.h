@@ -44,6 +44,9 @@ std::string UndoQuestionText(Platform& platform, const RunReport& run);
 // The closing box of an undo: files restored and removed, and those left alone by name.
 std::string UndoSummaryText(Platform& platform, const UndoReport& report);
 
+// Why a pair whose folders overlap is not brought in step (FolderOverlap other than Apart).
+const char* OverlapMessage(FolderOverlap overlap);
+
 inline constexpr const char* kUndoQuestion = "直前の揃えを元に戻しますか？";
 
 }  // namespace tandrel

@@ -401,6 +401,13 @@ bool AsLeft(Platform& platform, const std::string& path, const PlanSide& left) {
 
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
                   const RunOptions& options) {
+  // Whatever plan is handed in: a folder copied into itself would never end.
+  const FolderOverlap overlap = platform.FoldersOverlap(plan.UpperFolder, plan.LowerFolder);
+  if (overlap != FolderOverlap::Apart) {
+    RunReport refused;
+    refused.Overlap = overlap;
+    return refused;
+  }
   return PlanRunner(platform, plan, chosen, options).Run();
 }
 

@@ -54,6 +54,8 @@ struct RunReport {
   std::vector<RunAction> Actions;  // in the order done
   bool Cancelled = false;
   bool UsedTrash = false;  // the run can be undone only then
+  // Not Apart: the pair's folders are one, or one lies inside the other, and nothing was done.
+  FolderOverlap Overlap = FolderOverlap::Apart;
 };
 
 struct RunProgress {
@@ -70,7 +72,7 @@ struct RunOptions {
 };
 
 // Carries out the items of `plan` that `chosen` keeps (all when empty; a conflict only with
-// its direction set by the caller), in order.
+// its direction set by the caller), in order. A pair whose folders overlap is refused whole.
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
                   const RunOptions& options);
 

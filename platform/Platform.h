@@ -133,6 +133,14 @@ class RegistryStore;
 // equal name one file there. A plain function, so that a list may keep it as long as it likes.
 using NameFolding = std::string (*)(std::string_view name);
 
+// How two folders lie to each other on the disk.
+enum class FolderOverlap {
+  Apart,        // neither holds the other
+  Same,         // one folder, however each is named (links, bind mounts)
+  FirstInside,  // the first lies inside the second, at some depth
+  SecondInside,
+};
+
 // Whether a folder is on the volume that its drive letter names.
 enum class DriveVolume {
   Present,   // the drive's volume is mounted and holds the folder
@@ -263,6 +271,15 @@ class Platform {
     (void)folder;
     return nullptr;
   }
+  // The bytes under which the file system holds a name as the program shows it (a search's
+  // Name): where the program's paths cannot hold a byte of a host name (a backslash, which
+  // separates their components), the name shows another character in its place, and this
+  // gives the host's own name back. The name itself where the two agree.
+  virtual std::string HostName(std::string_view shown) { return std::string(shown); }
+  // How the folders at `first` and `second` (drive paths) lie to each other, as the file
+  // systems see them: links followed, each folder known by its identity on its volume, so
+  // that two spellings of one folder are the same. Apart when either cannot be found.
+  virtual FolderOverlap FoldersOverlap(const std::string& first, const std::string& second);
   // The name under which its folder holds what `path` (a drive path) reaches: the last
   // component of `path` itself, or, where the file system folded its case, the entry of
   // another spelling that it reached. Empty when nothing is there.

@@ -160,6 +160,9 @@ class PosixPlatform : public Platform {
 
   bool GetFileDetails(const std::string& path, SearchRec& details) override;
   NameFolding FoldingOfNames(const std::string& folder) override;
+  // A shown U+F05C is the backslash it stands for (see HostNames.h).
+  std::string HostName(std::string_view shown) override;
+  FolderOverlap FoldersOverlap(const std::string& first, const std::string& second) override;
   std::string StoredName(const std::string& path) override;
   FileTime WriteTimeStep(const std::string& path) override;
   std::unique_ptr<PreparedCopy> PrepareCopy(const std::string& source,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, through the real executable: --help and --version, bad
-// arguments (one line on standard error, exit code 2, no window and no display needed), and a
-// start on two folders.
+// arguments (one line on standard error, exit code 2, no window and no display needed), a
+// start on two folders, and --plan: its lines, names no file can forge a line with, --null, and
+// a pair of a folder with itself or with a folder inside it refused.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,7 @@ struct Run {
   QProcess::ExitStatus status = QProcess::CrashExit;
   QString out;
   QString err;
+  QByteArray outBytes;  // standard output as it came
 };
 
 // The environment of a desktop-less machine: no display of any kind, settings in `config`.
@@ -48,7 +52,8 @@ Run RunProgram(const QStringList& arguments, const QProcessEnvironment& env,
   }
   run.exitCode = process.exitCode();
   run.status = process.exitStatus();
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.outBytes = process.readAllStandardOutput();
+  run.out = QString::fromLocal8Bit(run.outBytes);
   run.err = QString::fromLocal8Bit(process.readAllStandardError());
   return run;
 }
@@ -72,6 +77,9 @@ class CommandLineTest : public QObject {
   void excludePatternsAreNoFolders();
   void planPrintsWhatDiffersWithNoWindow_data();
   void planPrintsWhatDiffersWithNoWindow();
+  void planWritesEveryNameOnALineOfItsOwn();
+  void planRefusesAFolderWithItselfOrInside_data();
+  void planRefusesAFolderWithItselfOrInside();
 
  private:
   std::unique_ptr<QTemporaryDir> temp_;
@@ -96,7 +104,7 @@ void CommandLineTest::helpAndVersionPrintAndEnd_data() {
   const QStringList usage{QStringLiteral("Usage: Tandrel [options] [UPPER [LOWER]]"),
                           QStringLiteral("  -v, --version"), QStringLiteral("  UPPER "),
                           QStringLiteral("  --exclude <PATTERN>"), QStringLiteral("  --exclude-git"),
-                          QStringLiteral("  --plan"),
+                          QStringLiteral("  --plan"), QStringLiteral("  -0, --null"),
                           QStringLiteral("Ctrl+Enter"), QStringLiteral("Ctrl+Backspace")};
   QTest::newRow("--help") << QStringList{"--help"} << usage;
   QTest::newRow("-h") << QStringList{"-h"} << usage;
@@ -137,6 +145,8 @@ void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2_data() {
   QTest::newRow("an empty pattern") << QStringList{"--exclude=", "work/up"} << "''";
   QTest::newRow("--plan with one folder") << QStringList{"--plan", "work/up"} << "--plan";
   QTest::newRow("--plan with no folder") << QStringList{"--plan"} << "--plan";
+  QTest::newRow("--null without --plan") << QStringList{"--null", "work/up", "work/low"}
+                                         << "--null";
 }
 
 void CommandLineTest::aBadArgumentEndsWithOneLineAndCode2() {
@@ -320,11 +330,155 @@ void CommandLineTest::planPrintsWhatDiffersWithNoWindow() {
   // Nothing was copied: the plan only says.
   QVERIFY(!QFile::exists(low + "scratch.tmp"));
   // A pair in step answers 0 and prints nothing.
-  const Run same = RunProgram({QStringLiteral("--plan"), QStringLiteral("work/up/deep/a"),
-                               QStringLiteral("work/up/deep/a")},
+  WriteFile(temp_->filePath(QStringLiteral("work/twin1/deep/f.txt")), "x", 1'600'000'000);
+  WriteFile(temp_->filePath(QStringLiteral("work/twin2/deep/f.txt")), "x", 1'600'000'000);
+  const Run same = RunProgram({QStringLiteral("--plan"), QStringLiteral("work/twin1"),
+                               QStringLiteral("work/twin2")},
                               NoDisplay(config_), temp_->path());
   QCOMPARE(same.out, QString());
+  QCOMPARE(same.err, QString());
   QCOMPARE(same.exitCode, 0);
+}
+
+namespace {
+
+// Makes a file of exactly these name bytes in `folder` (which need not be valid text).
+bool MakeRawFile(const QByteArray& folder, const QByteArray& name) {
+  const QByteArray path = folder + '/' + name;
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// The bytes a line of --plan stands for: \#ooo is the byte ooo, any other backslash a '/'.
+QByteArray Unescaped(const QByteArray& text) {
+  QByteArray bytes;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+    } else if (i + 4 < text.size() && text[i + 1] == '#') {
+      bytes += static_cast<char>(text.mid(i + 2, 3).toInt(nullptr, 8));
+      i += 4;
+    } else {
+      bytes += '/';
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void CommandLineTest::planWritesEveryNameOnALineOfItsOwn() {
+  // Names that would forge a line, move the terminal, or lose bytes if written as they are.
+  const struct {
+    QByteArray name;
+    QByteArray line;  // as --plan writes it
+  } names[] = {
+      {"nl2\n< forged-up", "> nl2\\#012< forged-up"},
+      {"cr\rreturn", "> cr\\#015return"},
+      {"esc\x1b[31mred", "> esc\\#033[31mred"},
+      {"csi\xC2\x9B" "2J", "> csi\\#302\\#2332J"},
+      {"bad\xFF\xFEutf8", "> bad\\#377\\#376utf8"},
+      {"cut\xE3\x81", "> cut\\#343\\#201"},
+      {"back\\slash", "> back\\#134slash"},
+      {"#134 looks escaped", "> \\#043134 looks escaped"},
+      {"old -> new", "> old -\\#076 new"},
+      {"tab\tand space ", "> tab\\#011and space "},
+      {"\xE5\x86\x99\xE7\x9C\x9F", "> \xE5\x86\x99\xE7\x9C\x9F"},  // 写真 stays as it is
+  };
+  const QByteArray up = QFile::encodeName(temp_->filePath(QStringLiteral("work/up")));
+  // Names that are no text cannot be removed through Qt: they go by their bytes.
+  const auto removeNames = qScopeGuard([&] {
+    for (const auto& n : names) ::unlink((up + '/' + n.name).constData());
+    ::unlink((up + "/dir\nx/in\\side").constData());
+    ::rmdir((up + "/dir\nx").constData());
+  });
+  QVERIFY(QDir().mkpath(temp_->filePath(QStringLiteral("work/up/dir\nx"))));
+  QVERIFY(MakeRawFile(up + "/dir\nx", "in\\side"));
+  for (const auto& n : names) QVERIFY2(MakeRawFile(up, n.name), n.name.constData());
+
+  const QStringList arguments{QStringLiteral("--plan"), QStringLiteral("work/up"),
+                              QStringLiteral("work/low")};
+  const Run run = RunProgram(arguments, NoDisplay(config_), temp_->path());
+  QCOMPARE(run.exitCode, 1);
+  QCOMPARE(run.err, QString());
+  QList<QByteArray> lines = run.outBytes.split('\n');
+  QCOMPARE(lines.takeLast(), QByteArray());  // every line ends
+  QCOMPARE(lines.size(), qsizetype(std::size(names)) + 2);
+  for (const auto& n : names) QVERIFY2(lines.contains(n.line), n.line.constData());
+  QVERIFY(lines.contains("> dir\\#012x\\"));
+  QVERIFY(lines.contains("> dir\\#012x\\in\\#134side"));
+  // Each line leads back to its name's exact bytes; the window's paths hold no control.
+  QSet<QByteArray> named;
+  for (const QByteArray& line : lines) {
+    QVERIFY(line.startsWith("> "));
+    for (const char c : line)
+      QVERIFY2(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, line.constData());
+    named.insert(Unescaped(line.mid(2)));
+  }
+  for (const auto& n : names) QVERIFY2(named.contains(n.name), n.name.constData());
+  QVERIFY(named.contains("dir\nx/in\\side"));
+
+  // --null: the action and the path, each ended by a NUL byte, the names' own bytes.
+  for (const char* option : {"--null", "-0"}) {
+    const Run raw = RunProgram(QStringList(arguments) << QString::fromLatin1(option),
+                               NoDisplay(config_), temp_->path());
+    QCOMPARE(raw.exitCode, 1);
+    QList<QByteArray> fields = raw.outBytes.split('\0');
+    QCOMPARE(fields.takeLast(), QByteArray());
+    QCOMPARE(fields.size(), 2 * lines.size());
+    QSet<QByteArray> paths;
+    for (qsizetype k = 0; k < fields.size(); k += 2) {
+      QCOMPARE(fields[k], QByteArray(">"));
+      paths.insert(fields[k + 1]);
+    }
+    for (const auto& n : names) QVERIFY2(paths.contains(n.name), n.name.constData());
+    QVERIFY(paths.contains("dir\nx/"));
+    QVERIFY(paths.contains("dir\nx/in\\side"));
+  }
+}
+
+void CommandLineTest::planRefusesAFolderWithItselfOrInside_data() {
+  QTest::addColumn<QString>("upper");
+  QTest::addColumn<QString>("lower");
+  QTest::addColumn<QString>("said");
+  const QString same = QStringLiteral("the upper and the lower folder are the same folder");
+  QTest::newRow("the same folder") << "work/up" << "work/up" << same;
+  QTest::newRow("the same by another spelling") << "work/up" << "work/../work/up/." << same;
+  QTest::newRow("the same through a link") << "work/link-to-up" << "work/up" << same;
+  QTest::newRow("the lower inside the upper") << "work/up" << "work/up/sub/deeper"
+                                              << "the lower folder lies inside the upper one";
+  QTest::newRow("the upper inside the lower") << "work/up/sub" << "work"
+                                              << "the upper folder lies inside the lower one";
+  QTest::newRow("inside through a link") << "work/link-to-sub" << "work/up"
+                                         << "the upper folder lies inside the lower one";
+  QTest::newRow("a drive path and a host path")
+      << "C:\\" << "work/up" << "the lower folder lies inside the upper one";
+}
+
+void CommandLineTest::planRefusesAFolderWithItselfOrInside() {
+  QFETCH(QString, upper);
+  QFETCH(QString, lower);
+  QFETCH(QString, said);
+  QVERIFY(QDir(temp_->path()).mkpath(QStringLiteral("work/up/sub/deeper")));
+  WriteFile(temp_->filePath(QStringLiteral("work/up/sub/deeper/f.txt")), "x", 1'600'000'000);
+  QCOMPARE(::symlink("up", QFile::encodeName(temp_->filePath("work/link-to-up")).constData()), 0);
+  QCOMPARE(::symlink("up/sub", QFile::encodeName(temp_->filePath("work/link-to-sub")).constData()),
+           0);
+  const Run run = RunProgram({QStringLiteral("--plan"), upper, lower}, NoDisplay(config_),
+                             temp_->path());
+  QCOMPARE(run.status, QProcess::NormalExit);
+  QCOMPARE(run.exitCode, 2);
+  QCOMPARE(run.out, QString());
+  QVERIFY2(run.err.startsWith(QStringLiteral("Tandrel: ") + said), qPrintable(run.err));
+  QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+  // The two folders apart: the plan is made as ever.
+  const Run apart = RunProgram({QStringLiteral("--plan"), QStringLiteral("work/up/sub"),
+                                QStringLiteral("work/low")},
+                               NoDisplay(config_), temp_->path());
+  QCOMPARE(apart.exitCode, 1);
+  QCOMPARE(apart.out, QStringLiteral("> deeper\\\n> deeper\\f.txt\n"));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

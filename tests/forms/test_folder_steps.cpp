@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folders in step on a real window: the sign over each folder entry's picture in every view
 // style, the entry's description, the work dropped and begun again by a new fill (on real
-// folders through this machine's platform layer), and the walk of both panes together.
+// folders through this machine's platform layer), the states worked out again when the window
+// is active again after the user looked away and on F5, and the walk of both panes together.
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -112,6 +114,7 @@ class FolderStepsTest : public QObject {
   void cleanup();
   void eachFolderShowsItsStateInEveryViewStyle();
   void aNewFillDropsTheWorkAndStartsItAgain();
+  void statesAreWorkedOutAgainAfterALookAwayAndOnF5();
   void foldersNotReadBelowAreNotCalledInStep();
   void ctrlDoubleClickAndCtrlEnterOpenBothPanes();
   void ctrlBackspaceGoesUpInBothPanes();
@@ -219,6 +222,44 @@ void FolderStepsTest::aNewFillDropsTheWorkAndStartsItAgain() {
   QCOMPARE(StateOf(w.ListView1, "differs"), StepState::None);
   QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::InStep);
   QVERIFY(w.FolderStepGeneration() > before);
+}
+
+void FolderStepsTest::statesAreWorkedOutAgainAfterALookAwayAndOnF5() {
+  StartOnRealFolders();
+  TfrmMain& w = *windows_->main;
+  QVERIFY(ShowActive(w));
+  QTRY_COMPARE(StateOf(w.ListView1, "same"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::DiffersInside);
+  const std::uint64_t first = w.FolderStepGeneration();
+  // Made active again without having been left: nothing is read again.
+  w.activateWindow();
+  QCoreApplication::processEvents();
+  QCOMPARE(w.FolderStepGeneration(), first);
+
+  // The user looks away; meanwhile a file deep below changes, where no watch sees it.
+  QWidget elsewhere;
+  QVERIFY(ShowActive(elsewhere));
+  QTRY_VERIFY(!w.isActiveWindow());
+  QVERIFY(WriteFile(root_ + "/low/same/deep/er/f.txt", 1'000'000'100));
+  QVERIFY(WriteFile(root_ + "/low/differs/a/b/c/d/f.txt", 1'000'000'000));
+  QCoreApplication::processEvents();
+  QCOMPARE(StateOf(w.ListView1, "same"), StepState::InStep);
+  QCOMPARE(w.FolderStepGeneration(), first);
+  // Back in the window: the states are worked out again, the old ones shown until then.
+  QVERIFY(ShowActive(w));
+  QVERIFY(StateOf(w.ListView1, "same") != StepState::None);
+  QVERIFY(StateOf(w.ListView1, "differs") != StepState::None);
+  QTRY_COMPARE(StateOf(w.ListView1, "same"), StepState::DiffersInside);
+  QTRY_COMPARE(StateOf(w.ListView2, "same"), StepState::DiffersInside);
+  QTRY_COMPARE(StateOf(w.ListView1, "differs"), StepState::InStep);
+  QCOMPARE(StateOf(w.ListView1, "alone"), StepState::OnlyHere);
+  QVERIFY(w.FolderStepGeneration() != first);
+
+  // F5 works them out again as well, with no look away.
+  QVERIFY(WriteFile(root_ + "/low/same/deep/er/f.txt", 1'000'000'000));
+  QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_F5);
+  QTRY_COMPARE(StateOf(w.ListView1, "same"), StepState::InStep);
+  QTRY_COMPARE(StateOf(w.ListView2, "same"), StepState::InStep);
 }
 
 void FolderStepsTest::foldersNotReadBelowAreNotCalledInStep() {

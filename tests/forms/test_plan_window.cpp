@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
@@ -71,6 +72,18 @@ QStringList Texts(const std::vector<FakeMessageBox::Shown>& shown) {
   QStringList texts;
   for (const auto& box : shown) texts << QString::fromStdString(box.text);
   return texts;
+}
+
+// Selects the folder `path` ("C:/up/differs") in a tree, each folder on the way opened.
+void SelectTreePath(TTreeView* tree, const QString& path) {
+  TreeNodes& nodes = tree->Items();
+  TTreeNode* node = nullptr;
+  for (const QString& part : path.split(QLatin1Char('/'))) {
+    if (node) QVERIFY(nodes.Expand(node));
+    node = NodeNamed(nodes, node, part.toStdString());
+    QVERIFY2(node, qPrintable(part));
+  }
+  nodes.Select(node);
 }
 
 // The row of the preview's table whose path reads `path`, or -1.
@@ -179,6 +192,8 @@ class PlanWindowTest : public QObject {
   void exclusionIsNoticed();
   void previewKeepsItsSize();
   void aCancelledRunTakesAwayTheFoldersItMade();
+  void aFolderWithItselfOrInsideIsRefusedWithWhy_data();
+  void aFolderWithItselfOrInsideIsRefusedWithWhy();
 
  private:
   // up\ and low\ on drive C:
@@ -881,6 +896,61 @@ void PlanWindowTest::aCancelledRunTakesAwayTheFoldersItMade() {
   QVERIFY(!HostExists(root_ + "/low/alone"));
   QCOMPARE(QString::fromStdString(messages_.shown[0].text),
            QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
+}
+
+void PlanWindowTest::aFolderWithItselfOrInsideIsRefusedWithWhy_data() {
+  QTest::addColumn<QString>("upper");  // tree paths; empty: the first start, nothing stored
+  QTest::addColumn<QString>("lower");
+  QTest::addColumn<int>("overlap");
+  QTest::addColumn<QString>("folderMenuOn");  // an upper entry whose folder menu is tried too
+  QTest::newRow("the first start") << "" << "" << int(FolderOverlap::Same) << "";
+  QTest::newRow("the same folder") << "C:/up" << "C:/up" << int(FolderOverlap::Same) << "";
+  QTest::newRow("the lower inside the upper")
+      << "C:/up" << "C:/up/differs" << int(FolderOverlap::SecondInside) << "alone";
+  QTest::newRow("the upper inside the lower")
+      << "C:/up/alone" << "C:/up" << int(FolderOverlap::FirstInside) << "";
+  // D: is the folder up\ of C: by another name.
+  QTest::newRow("the same by another drive")
+      << "C:/up" << "D:" << int(FolderOverlap::Same) << "";
+  QTest::newRow("inside by another drive")
+      << "D:" << "C:" << int(FolderOverlap::FirstInside) << "";
+}
+
+void PlanWindowTest::aFolderWithItselfOrInsideIsRefusedWithWhy() {
+  QFETCH(QString, upper);
+  QFETCH(QString, lower);
+  QFETCH(int, overlap);
+  QFETCH(QString, folderMenuOn);
+  if (upper.isEmpty())
+    QFile::remove(home_.path() + QStringLiteral("/config/Quorrin/Tandrel.reg"));
+  platform_ = std::make_unique<PosixPlatform>(std::vector<DriveEntry>{
+      DriveEntry{'C', root_, DRIVE_FIXED}, DriveEntry{'D', root_ + "/up", DRIVE_FIXED}});
+  windows_ = StartProgram(*platform_, messages_);
+  QVERIFY(windows_);
+  w_ = windows_->main.get();
+  QVERIFY(ShowActive(*w_));
+  if (!upper.isEmpty()) {
+    SelectTreePath(w_->TreeView1, upper);
+    SelectTreePath(w_->TreeView2, lower);
+  }
+  QVERIFY(!w_->PanelFolder(0).empty());
+  QVERIFY(!w_->PanelFolder(1).empty());
+  const QString why = QString::fromUtf8(OverlapMessage(FolderOverlap(overlap)));
+  QVERIFY(!why.isEmpty());
+
+  // The File menu says why, and nothing is read.
+  w_->M_F_Align->trigger();
+  QCOMPARE(Texts(messages_.shown), QStringList{why});
+  QCOMPARE(messages_.shown[0].type, unsigned(MB_OK));
+  QVERIFY(!w_->PlanPreviewWindow());
+  if (folderMenuOn.isEmpty()) return;
+  // So does the folder menu of an entry of such a pair.
+  QTRY_COMPARE(StateOf(w_->ListView1, folderMenuOn.toStdString()), StepState::OnlyHere);
+  RightClickEntry(w_->ListView1, folderMenuOn.toStdString());
+  QTRY_VERIFY(w_->FolderMenu1->isVisible());
+  ChooseMenuItem(w_->FolderMenu1, w_->M_D_Align);
+  QTRY_COMPARE(Texts(messages_.shown), (QStringList{why, why}));
+  QVERIFY(!w_->PlanPreviewWindow());
 }
 
 QTEST_MAIN(PlanWindowTest)

@@ -284,6 +284,41 @@ TEST_F(PlanRunTest, WhatChangedSinceThePlanIsLeftAlone) {
   EXPECT_EQ(FolderNames(drive_ + "/low").size(), 4u) << "no temporary file is left";
 }
 
+// Whatever plan is handed in, a pair of a folder with itself or with a folder inside it is
+// refused whole: a folder copied into itself would never end.
+TEST_F(PlanRunTest, APairOfAFolderWithItselfOrOneInsideIsRefusedWhole) {
+  Write(Up("sub\\f.txt"), "f", 1700000000);
+  const struct {
+    std::string upper, lower;
+    FolderOverlap overlap;
+  } cases[] = {
+      {"C:\\up\\", "C:\\up\\sub\\", FolderOverlap::SecondInside},
+      {"C:\\up\\sub\\", "C:\\up\\", FolderOverlap::FirstInside},
+      {"C:\\up\\", "C:\\up\\", FolderOverlap::Same},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lower);
+    PairPlan plan;
+    plan.UpperFolder = c.upper;
+    plan.LowerFolder = c.lower;
+    PlanItem folder;
+    folder.UpperPath = folder.LowerPath = "sub\\";
+    folder.Folder = true;
+    folder.Reason = PlanReason::OnlyUpper;
+    PlanItem file;
+    file.UpperPath = file.LowerPath = "sub\\f.txt";
+    file.Reason = PlanReason::OnlyUpper;
+    file.Upper = SideOf(Up("sub\\f.txt"));
+    plan.Items = {folder, file};
+    const RunReport report = RunPlan(platform_, plan, {}, RunOptions{});
+    EXPECT_EQ(report.Overlap, c.overlap);
+    EXPECT_TRUE(report.Actions.empty());
+    EXPECT_EQ(report.ToLower, 0u);
+    EXPECT_EQ(FolderNames(Up("sub")), std::vector<std::string>{"f.txt"});
+  }
+  EXPECT_EQ(Log(), "") << "nothing was begun";
+}
+
 TEST_F(PlanRunTest, AConflictIsLeftAloneUntilItsDirectionIsPicked) {
   Write(Up("both.txt"), "upper", 1700000000);
   Write(Low("both.txt"), "lower", 1700000000);

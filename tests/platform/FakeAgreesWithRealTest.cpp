@@ -86,6 +86,14 @@ void CheckFileRules(Platform& platform, const std::function<void(const std::stri
   EXPECT_FALSE(platform.CreateFolder("C:\\d\\made\\"));
   EXPECT_FALSE(platform.CreateFolder("C:\\d\\none\\made\\"));
   EXPECT_FALSE(platform.RemoveFolder("C:\\d\\"));
+
+  // Two folders are one, one inside the other, or apart; one that is not there lies apart.
+  EXPECT_EQ(platform.FoldersOverlap("C:\\d\\", "C:\\d\\made\\"), FolderOverlap::SecondInside);
+  EXPECT_EQ(platform.FoldersOverlap("c:\\d\\made\\", "C:\\d"), FolderOverlap::FirstInside);
+  EXPECT_EQ(platform.FoldersOverlap("C:\\d\\made\\", "c:\\d\\made"), FolderOverlap::Same);
+  EXPECT_EQ(platform.FoldersOverlap("C:\\d\\made\\", "C:\\d\\MADE\\"), FolderOverlap::Apart)
+      << "a name reaches only itself";
+  EXPECT_EQ(platform.FoldersOverlap("C:\\d\\", "C:\\d\\none\\"), FolderOverlap::Apart);
   EXPECT_TRUE(platform.RemoveFolder("C:\\d\\made\\"));
   EXPECT_FALSE(platform.GetFileDetails("C:\\d\\made", details));
 }
