@@ -9,6 +9,7 @@
 #include "app/RunCommand.h"
 #include "app/WindowSystem.h"
 #include "forms/QtMessageBox.h"
+#include "forms/QtTranslations.h"
 #include "forms/Startup.h"
 #include "platform/MemoryUse.h"
 #include "platform/posix/PosixPlatform.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   guard.reset();
   QApplication::setDesktopFileName(QStringLiteral("com.quorrin.Tandrel"));
+  tandrel::InstallQtTranslations();
   tandrel::QtMessageBox messageBoxes;
   return tandrel::RunProgram(app, platform, messageBoxes, line.folders);
 }

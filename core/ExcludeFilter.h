@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +41,21 @@ class ExcludeFilter {
   int Rule(std::string_view relative, bool folder) const;
   // Whether that entry is left out.
   bool Excludes(std::string_view relative, bool folder) const {
-    return Decides(Rule(relative, folder));
+    return Tallied(Decides(Rule(relative, folder)), relative);
   }
   // Whether the patterns alone leave it out (no question to Git).
   bool PatternsExclude(std::string_view relative, bool folder) const {
-    return Decides(patterns_.LastMatch(relative, folder));
+    return Tallied(Decides(patterns_.LastMatch(relative, folder)), relative);
+  }
+
+  // From now on, remembers each entry it is asked about and leaves out (by its path, once),
+  // for a count of what a piece of work left out; this filter and its copies share the tally.
+  void TallyLeftOut() { tally_ = std::make_shared<Tally>(); }
+  // How many different entries were left out since TallyLeftOut (0 without it).
+  std::size_t LeftOut() const {
+    if (!tally_) return 0;
+    const std::lock_guard<std::mutex> lock(tally_->mutex);
+    return tally_->paths.size();
   }
 
   const ExcludePatterns& Patterns() const { return patterns_; }
@@ -54,8 +66,21 @@ class ExcludeFilter {
            (rule >= 0 && !patterns_.TakesBack(static_cast<std::size_t>(rule)));
   }
 
+  struct Tally {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> paths;
+  };
+  bool Tallied(bool out, std::string_view relative) const {
+    if (out && tally_) {
+      const std::lock_guard<std::mutex> lock(tally_->mutex);
+      if (tally_->paths.find(relative) == tally_->paths.end()) tally_->paths.emplace(relative);
+    }
+    return out;
+  }
+
   ExcludePatterns patterns_;
   std::shared_ptr<GitIgnore> git_[2];
+  std::shared_ptr<Tally> tally_;
 };
 
 // How many entries of the two lists each rule decides about: per pattern (left out, or taken

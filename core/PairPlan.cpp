@@ -323,6 +323,10 @@ PairPlan WorkOutPlan(Platform& platform, const PlanRequest& request,
     AddLoneFolder(platform, request, folder, collector, stop);
   collector.Flush();
   plan.Cancelled = stop && stop->load();
+  if (request.Exclude) {
+    plan.Excluding = request.Exclude->Active();
+    plan.LeftOut = request.Exclude->LeftOut();
+  }
   plan.Items = collector.TakeItems();
   plan.Notices = collector.TakeNotices();
   if (request.CollectInStep) {

@@ -118,6 +118,10 @@ struct PairPlan {
   // Not Apart: the folders are one, or one lies inside the other, and nothing was read (a
   // folder cannot be brought in step with itself, nor copied into itself).
   FolderOverlap Overlap = FolderOverlap::Apart;
+  // Whether the exclusion's rules were in force, and how many entries that would otherwise
+  // have been looked at they left out (where the request's rules keep a tally).
+  bool Excluding = false;
+  std::size_t LeftOut = 0;
 };
 
 struct PlanRequest {

@@ -12,6 +12,7 @@
 
 #include "ops/CompareCommand.h"
 #include "widgets/KeepOpen.h"
+#include "widgets/WorkBeside.h"
 
 class QProgressDialog;
 
@@ -20,7 +21,7 @@ namespace tandrel {
 class WatchedCompareWaiter : public CompareWaiter {
  public:
   // How long the command runs before its window shows.
-  static constexpr int kShowAfterMs = 500;
+  static constexpr int kShowAfterMs = kProgressShowAfterMs;
   // The object name of that window.
   static constexpr const char* kWindowName = "CompareProgress";
 

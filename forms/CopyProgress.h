@@ -8,15 +8,16 @@
 #include <QWidget>
 
 #include "ops/CopyCommand.h"
+#include "widgets/WorkBeside.h"
 
 namespace tandrel {
 
 class WatchedCopyMaker : public CopyMaker {
  public:
   // How long a copy runs before its progress window shows.
-  static constexpr int kShowAfterMs = 500;
+  static constexpr int kShowAfterMs = kProgressShowAfterMs;
   // How often the progress window reads how far the copy has come.
-  static constexpr int kUpdateMs = 100;
+  static constexpr int kUpdateMs = kProgressUpdateMs;
   // The object name of the progress window.
   static constexpr const char* kWindowName = "CopyProgress";
 

@@ -184,6 +184,7 @@ void TfrmMain::BuildDesign() {
   BuildKeysAndNames();
   BuildFolderSteps();
   BuildAlignment();
+  BuildFolderDrops();
 }
 
 void TfrmMain::BuildMenus() {
@@ -197,8 +198,8 @@ void TfrmMain::BuildMenus() {
   M_F_File = MainMenu1->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   M_F_File->setObjectName(QStringLiteral("M_F_File"));
   // The program's own, in a group of their own above the last item.
-  M_F_Align = AddItem(M_F_File, "M_F_Align", QStringLiteral("フォルダの中身を揃える..."));
-  M_F_Undo = AddItem(M_F_File, "M_F_Undo", QStringLiteral("直前の揃えを元に戻す"));
+  M_F_Align = AddItem(M_F_File, "M_F_Align", QStringLiteral("フォルダの中身を揃える(&A)..."));
+  M_F_Undo = AddItem(M_F_File, "M_F_Undo", QStringLiteral("直前の揃えを元に戻す(&U)"));
   M_F_001 = AddSeparator(M_F_File, "M_F_001");
   M_F_Exit = AddItem(M_F_File, "M_F_Exit", QStringLiteral("終了(&X)"));
 
@@ -219,7 +220,7 @@ void TfrmMain::BuildMenus() {
   M_V_List2 = AddItem(M_V_View, "M_V_List2", QStringLiteral("下段-一覧"), true);
   M_V_Detail2 = AddItem(M_V_View, "M_V_Detail2", QStringLiteral("下段-詳細"), true);
   M_V_004 = AddSeparator(M_V_View, "M_V_004");
-  M_V_Exclude = AddItem(M_V_View, "M_V_Exclude", QStringLiteral("除外の設定..."));
+  M_V_Exclude = AddItem(M_V_View, "M_V_Exclude", QStringLiteral("除外の設定(&E)..."));
 
   M_H_Help = MainMenu1->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   M_H_Help->setObjectName(QStringLiteral("M_H_Help"));
@@ -476,6 +477,8 @@ void TfrmMain::ApplySettings(const LoadedSettings& loaded) {
   if (loaded.Width1) SetTreeWidth1(*loaded.Width1);
   if (loaded.Width2) SetTreeWidth2(*loaded.Width2);
   exclude_ = loaded.Exclude;
+  if (loaded.PreviewWidth && loaded.PreviewHeight)
+    previewSize_ = QSize(*loaded.PreviewWidth, *loaded.PreviewHeight);
 }
 
 SettingsSnapshot TfrmMain::Snapshot() const {
@@ -490,6 +493,10 @@ SettingsSnapshot TfrmMain::Snapshot() const {
   state.Path1 = PanelFolder(0);
   state.Path2 = PanelFolder(1);
   state.Exclude = exclude_;
+  if (previewSize_.isValid()) {
+    state.PreviewWidth = previewSize_.width();
+    state.PreviewHeight = previewSize_.height();
+  }
   return state;
 }
 

@@ -166,6 +166,10 @@ class TfrmMain : public QMainWindow {
   // "中身を揃える..." of the folder menu: the preview of the plan for the folder entry the menu
   // was opened on and its namesake (a folder alone in its list: that folder as a whole).
   void M_D_AlignClick(QObject* Sender);
+  // Opens the folder `drivePath` (ending with a backslash) in the upper (0) or lower (1) pane,
+  // as a folder named on the command line is opened; where it cannot be reached, the tree
+  // stays open as far as it could be.
+  void OpenFolderInPane(int panel, const std::string& drivePath);
   // "直前の揃えを元に戻す" of the File menu and Ctrl+Z: asks, then undoes the last run.
   void M_F_UndoClick(QObject* Sender);
   // Shows the folder menu at `at` (on the screen) for the selected entry of `list`.
@@ -345,6 +349,8 @@ class TfrmMain : public QMainWindow {
   void BuildFolderSteps();
   // The offset from universal to local time that the lists' time texts use.
   FileTime ListsLocalOffset() const;
+  // --- folders dropped on the panes (MainFrmDrop.cpp) -----------------------------------------
+  void BuildFolderDrops();
   // --- bringing a pair in step ---------------------------------------------------------------
   void BuildAlignment();
   // The preview of the whole pair (both names empty) or of a folder entry and its namesake.
@@ -452,6 +458,7 @@ class TfrmMain : public QMainWindow {
   ExcludeSettings exclude_;
   std::shared_ptr<const ExcludeFilter> excludeRules_;
   std::optional<RunReport> lastRun_;  // the run an undo is offered for
+  QSize previewSize_;  // the preview's size when it last closed (none yet: invalid)
   TListView* folderMenuList_ = nullptr;  // the list the folder menu was opened on
   int folderMenuRow_ = -1;
   // Last, so that its threads end before anything they report to goes.

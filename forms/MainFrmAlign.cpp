@@ -33,11 +33,11 @@ void TfrmMain::BuildAlignment() {
   // The context menu of a folder entry; a right click, the Menu key and Shift+F10 show it.
   FolderMenu1 = new QMenu(this);
   FolderMenu1->setObjectName(QStringLiteral("FolderMenu1"));
-  M_D_Align = AddMenuItem(FolderMenu1, "M_D_Align", QStringLiteral("中身を揃える..."));
+  M_D_Align = AddMenuItem(FolderMenu1, "M_D_Align", QStringLiteral("中身を揃える(&A)..."));
   M_D_001 = FolderMenu1->addSeparator();
   M_D_001->setObjectName(QStringLiteral("M_D_001"));
-  M_D_Open = AddMenuItem(FolderMenu1, "M_D_Open", QStringLiteral("開く"));
-  M_D_OpenBoth = AddMenuItem(FolderMenu1, "M_D_OpenBoth", QStringLiteral("相手と一緒に開く"));
+  M_D_Open = AddMenuItem(FolderMenu1, "M_D_Open", QStringLiteral("開く(&O)"));
+  M_D_OpenBoth = AddMenuItem(FolderMenu1, "M_D_OpenBoth", QStringLiteral("相手と一緒に開く(&B)"));
   connect(M_D_Align, &QAction::triggered, this, [this] { M_D_AlignClick(M_D_Align); });
   connect(M_D_Open, &QAction::triggered, this, [this] {
     if (folderMenuList_) ListViewDblClick(folderMenuList_);
@@ -48,7 +48,10 @@ void TfrmMain::BuildAlignment() {
 
   connect(M_F_Align, &QAction::triggered, this, [this] { M_F_AlignClick(M_F_Align); });
   connect(M_F_Undo, &QAction::triggered, this, [this] { M_F_UndoClick(M_F_Undo); });
-  // A key of the window, as F5 is: the menus' items keep having no shortcut keys.
+  // A key of the window, as F5 is. The menu item shows it, and has it only while its menu is
+  // open, so that the two never compete for the key.
+  M_F_Undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  M_F_Undo->setShortcutContext(Qt::WidgetShortcut);
   UndoAlignment = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
   UndoAlignment->setObjectName(QStringLiteral("UndoAlignment"));
   UndoAlignment->setContext(Qt::WindowShortcut);
@@ -117,8 +120,10 @@ void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string&
   // As the lists and the folder states see the pair.
   request.Attributes = faAnyFile;
   request.LocalOffset = ListsLocalOffset();
-  request.Exclude =
+  auto rules =
       std::make_shared<ExcludeFilter>(platform_, exclude_, request.UpperFolder, request.LowerFolder);
+  rules->TallyLeftOut();  // the preview says how much the rules left out
+  request.Exclude = std::move(rules);
   request.UpperEntry = upperEntry;
   request.LowerEntry = lowerEntry;
   // Said at once rather than in a preview that could never run.
@@ -127,9 +132,10 @@ void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string&
     messageBoxes_.MessageBox(OverlapMessage(overlap), MB_OK);
     return;
   }
-  auto* preview = new PlanPreview(platform_, std::move(request), this);
+  auto* preview = new PlanPreview(platform_, std::move(request), this, previewSize_);
   preview->setAttribute(Qt::WA_DeleteOnClose);
-  preview->setFont(font());
+  // The size the user left it at is the size it opens at next time, in this run and the next.
+  connect(preview, &QDialog::finished, this, [this, preview] { previewSize_ = preview->size(); });
   connect(preview, &QDialog::accepted, this, [this, preview] {
     if (!preview->Complete()) return;
     // After the preview has closed, so that the run's windows stand alone over the main window.
@@ -158,7 +164,8 @@ void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chose
 
 void TfrmMain::M_F_UndoClick(QObject*) {
   if (!lastRun_ || commandDepth_ > 0) return;
-  if (messageBoxes_.MessageBox(kUndoQuestion, MB_OKCANCEL) != IDOK) return;
+  if (messageBoxes_.MessageBox(UndoQuestionText(platform_, *lastRun_), MB_OKCANCEL) != IDOK)
+    return;
   CancelFolderSteps();
   {
     const CommandRunning running(commandDepth_);

@@ -2,11 +2,14 @@
 // The preview of "中身を揃える": the plan of a pair of folders as it is worked out (on a thread
 // of its own, rows added as they are found, then the whole plan in path order), each row kept
 // in the run or left out, a direction picked for a conflict, the totals each way, what the plan
-// could not look at, and whether the files replaced go to the trash first. 実行 hands the plan
-// over once it is complete; キャンセル and the close box stop the work.
+// could not look at or left out, and whether the files replaced go to the trash first. 実行
+// (or Ctrl+Enter) hands the plan over once it is complete; Enter alone runs nothing; キャンセル
+// and the close box stop the work. It opens at a size that fits its screen, and a screen
+// reader hears each row with its check box, every change of a row, and the totals.
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 
 #include <atomic>
 #include <string>
@@ -32,7 +35,9 @@ class PlanPreview : public QDialog {
  public:
   // Starts working out the plan of `request` at once (of the whole pair, or of the folder entry
   // it names).
-  PlanPreview(Platform& platform, PlanRequest request, QWidget* owner);
+  // `size` is the size the window had when it last closed (none: a size of its own making);
+  // either way no larger than the screen allows.
+  PlanPreview(Platform& platform, PlanRequest request, QWidget* owner, QSize size = {});
   ~PlanPreview() override;
 
   // Whether the plan has been worked out to its end.
@@ -47,9 +52,12 @@ class PlanPreview : public QDialog {
   QLabel* UpperFolder;
   QLabel* LowerFolder;
   QLabel* Status;
+  QLabel* Excluded;  // what the exclusion left out, above the table (hidden when nothing)
+  QLabel* Conflicts;  // how many conflicts wait for a direction (hidden when none)
   QTableView* Table;
   QPushButton* PickDown;
   QPushButton* PickUp;
+  QPushButton* NextConflict;
   QLabel* Totals;
   QListWidget* Notices;
   QCheckBox* TrashOption;
@@ -59,7 +67,23 @@ class PlanPreview : public QDialog {
 
   void done(int result) override;
 
+  // The size the window opens at when none is remembered: its columns' contents shown whole.
+  QSize DesignedSize() const;
+  // `wanted`, within what the screen under the owner (or the window) has room for.
+  QSize FittedSize(QSize wanted) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void SetColumnWidths();
+  void ToggleCurrent();
+  void GoToNextConflict();
+  void GoToRow(int row);
+  // Tells a screen reader `message` where the focus is: on the table's current row, or on the
+  // focused control.
+  void Announce(const QString& message);
+  void SetLabelText(QLabel* label, const QString& text);
   void StopWork();
   void Found(const std::vector<PlanItem>& items);
   void Finished(const PairPlan& plan);

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/PlanRunWatch.h"
 
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <memory>
-#include <thread>
+#include <cmath>
+#include <mutex>
+#include <string>
 
-#include "forms/CopyProgress.h"
 #include "forms/PlanTexts.h"
-#include "widgets/KeepOpen.h"
-#include "widgets/ProgressWindow.h"
+#include "widgets/WorkBeside.h"
 
 namespace tandrel {
 
@@ -25,76 +20,21 @@ namespace {
 struct RunState {
   std::atomic<std::uint64_t> filesDone{0}, filesTotal{0}, bytesDone{0}, bytesTotal{0};
   std::atomic<bool> stop{false};
+  std::mutex currentMutex;
+  std::string current;  // the file being copied, as the plan writes it
 };
 
-// Runs `work` on a thread of its own and waits for it with the window's events going on: no
-// input until a progress window (when `state` is given) shows after a moment and takes it.
-void RunOnThread(QWidget* owner, const std::function<void()>& work, RunState* state) {
-  const KeepOpen keepOpen(owner);
-  bool finished = false;
-  QEventLoop* waiting = nullptr;
-  QObject waker;
-  std::thread worker([&] {
-    work();
-    QMetaObject::invokeMethod(
-        &waker,
-        [&] {
-          finished = true;
-          if (waiting) waiting->quit();
-        },
-        Qt::QueuedConnection);
-  });
-
-  QTimer showTimer;
-  showTimer.setSingleShot(true);
-  QObject::connect(&showTimer, &QTimer::timeout, [&] {
-    if (waiting) waiting->quit();
-  });
-  if (state) showTimer.start(WatchedCopyMaker::kShowAfterMs);
-
-  std::unique_ptr<QProgressDialog> window;
-  QTimer updateTimer;
-  updateTimer.setInterval(WatchedCopyMaker::kUpdateMs);
-  const auto update = [&] {
-    const std::uint64_t files = state->filesDone, filesTotal = state->filesTotal;
-    const std::uint64_t bytes = state->bytesDone, bytesTotal = state->bytesTotal;
-    window->setLabelText(QStringLiteral("%1 / %2 個のファイル\n%3 / %4 バイト")
-                             .arg(Digits(files), Digits(filesTotal), Digits(bytes),
-                                  Digits(bytesTotal)));
-    int value = 0;
-    if (bytesTotal > 0)
-      value = static_cast<int>(bytes * 1000 / bytesTotal);
-    else if (filesTotal > 0)
-      value = static_cast<int>(files * 1000 / filesTotal);
-    window->setValue(std::min(value, 1000));
-  };
-  QObject::connect(&updateTimer, &QTimer::timeout, update);
-
-  while (!finished) {
-    if (state && !window && !showTimer.isActive() && !state->stop) {
-      window = MakeProgressWindow(owner, kPlanRunWindowName);
-      window->setRange(0, 1000);
-      window->setMinimumWidth(320);
-      QObject::connect(window.get(), &QProgressDialog::canceled, [&] {
-        state->stop = true;
-        updateTimer.stop();
-        window->setLabelText(QStringLiteral("中止しています…"));
-        if (waiting) waiting->quit();
-      });
-      update();
-      window->show();
-      updateTimer.start();
-      if (finished) break;
-    }
-    const bool takeInput = window && window->isVisible() && !state->stop;
-    QEventLoop loop;
-    waiting = &loop;
-    loop.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    waiting = nullptr;
-  }
-  worker.join();
-  updateTimer.stop();
-  window.reset();
+// "残り約 40 秒", "残り約 3 分": the time left at the pace so far, once the run has gone on
+// for long enough to tell; empty before.
+QString TimeLeftText(std::int64_t elapsedMs, std::uint64_t done, std::uint64_t total) {
+  constexpr std::int64_t kPaceAfterMs = 2000;
+  if (elapsedMs < kPaceAfterMs || done == 0 || done >= total) return {};
+  const double seconds =
+      static_cast<double>(elapsedMs) / 1000.0 * static_cast<double>(total - done) /
+      static_cast<double>(done);
+  if (seconds < 60.0)
+    return QStringLiteral("残り約 %1 秒").arg(std::max(1, static_cast<int>(std::ceil(seconds))));
+  return QStringLiteral("残り約 %1 分").arg(static_cast<int>(std::ceil(seconds / 60.0)));
 }
 
 }  // namespace
@@ -121,9 +61,44 @@ RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& pla
     state.filesTotal = progress.FilesTotal;
     state.bytesDone = progress.BytesDone;
     state.bytesTotal = progress.BytesTotal;
+    {
+      const std::lock_guard<std::mutex> lock(state.currentMutex);
+      if (state.current != progress.Current) state.current = progress.Current;
+    }
     return !state.stop;
   };
-  RunOnThread(
+  QElapsedTimer clock;
+  clock.start();
+  ProgressWatch watch;
+  watch.ObjectName = kPlanRunWindowName;
+  watch.Update = [&state, &platform, &clock](QProgressDialog& window) {
+    const std::uint64_t files = state.filesDone, filesTotal = state.filesTotal;
+    const std::uint64_t bytes = state.bytesDone, bytesTotal = state.bytesTotal;
+    QString text = QStringLiteral("%1 / %2 個のファイル\n%3 / %4 バイト")
+                       .arg(Digits(files), Digits(filesTotal), Digits(bytes), Digits(bytesTotal));
+    std::string current;
+    {
+      const std::lock_guard<std::mutex> lock(state.currentMutex);
+      current = state.current;
+    }
+    if (!current.empty())
+      text = QString::fromStdString(platform.DisplayText(current)) + QLatin1Char('\n') + text;
+    const QString left = TimeLeftText(clock.elapsed(), bytesTotal > 0 ? bytes : files,
+                                      bytesTotal > 0 ? bytesTotal : filesTotal);
+    if (!left.isEmpty()) text += QLatin1Char('\n') + left;
+    window.setLabelText(text);
+    int value = 0;
+    if (bytesTotal > 0)
+      value = static_cast<int>(bytes * 1000 / bytesTotal);
+    else if (filesTotal > 0)
+      value = static_cast<int>(files * 1000 / filesTotal);
+    window.setValue(std::min(value, 1000));
+  };
+  watch.Cancelled = [&state](QProgressDialog& window) {
+    state.stop = true;
+    window.setLabelText(QStringLiteral("中止しています…"));
+  };
+  RunBesideEvents(
       owner,
       [&] {
         try {
@@ -132,13 +107,13 @@ RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& pla
           report.Cancelled = true;  // what was done is in the log; nothing more is tried
         }
       },
-      &state);
+      &watch);
   return report;
 }
 
 UndoReport UndoRunWatched(QWidget* owner, Platform& platform, const RunReport& run) {
   UndoReport report;
-  RunOnThread(
+  RunBesideEvents(
       owner,
       [&] {
         try {

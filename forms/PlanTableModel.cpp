@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/PlanTableModel.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QIcon>
+#include <QStyle>
+
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -22,6 +29,10 @@ bool Below(const PlanItem& folder, const PlanItem& item) {
   return starts(item.UpperPath, folder.UpperPath) || starts(item.LowerPath, folder.LowerPath);
 }
 
+// A tint over the theme's own background, so that the theme's text stays readable on it, light
+// or dark.
+QColor ConflictTint() { return QColor(255, 160, 0, 70); }
+
 }  // namespace
 
 PlanTableModel::PlanTableModel(Platform& platform, QObject* parent)
@@ -35,54 +46,98 @@ int PlanTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumns;
 }
 
-PlanDirection PlanTableModel::DirectionOf(std::size_t row) const {
-  const PlanItem& item = items_[row];
-  return item.Direction == PlanDirection::Conflict ? picked_[row] : item.Direction;
+PlanDirection PlanTableModel::DirectionAt(std::size_t at) const {
+  const PlanItem& item = items_[at];
+  return item.Direction == PlanDirection::Conflict ? picked_[at] : item.Direction;
 }
 
-PlanItem PlanTableModel::RunItem(std::size_t row) const {
-  PlanItem item = items_[row];
-  item.Direction = DirectionOf(row);
+PlanItem PlanTableModel::RunItemAt(std::size_t at) const {
+  PlanItem item = items_[at];
+  item.Direction = DirectionAt(at);
   return item;
 }
 
+std::vector<PlanItem> PlanTableModel::RunItems() const {
+  std::vector<PlanItem> items;
+  items.reserve(items_.size());
+  for (std::size_t at = 0; at < items_.size(); ++at) items.push_back(RunItemAt(at));
+  return items;
+}
+
+QString PlanTableModel::DirectionTextAt(std::size_t at) const {
+  QString text = DirectionText(DirectionAt(at));
+  if (items_[at].Direction == PlanDirection::Conflict && picked_[at] != PlanDirection::Conflict)
+    text += QStringLiteral("（選択）");
+  return text;
+}
+
+int PlanTableModel::NextConflict(int row) const {
+  const int rows = rowCount();
+  for (int step = 1; step <= rows; ++step) {
+    const int candidate = ((row < 0 ? -1 : row) + step) % rows;
+    if (IsConflict(static_cast<std::size_t>(candidate))) return candidate;
+  }
+  return -1;
+}
+
 QString PlanTableModel::RowText(std::size_t row) const {
-  const PlanItem& item = items_[row];
-  QString direction = DirectionText(DirectionOf(row));
-  if (item.Direction == PlanDirection::Conflict && picked_[row] != PlanDirection::Conflict)
-    direction += QStringLiteral("（選択）");
-  return QString::fromStdString(platform_.DisplayText(RunItem(row).Path())) +
-         QStringLiteral("，") + direction + QStringLiteral("，") + ReasonText(item.Reason);
+  const std::size_t at = order_[row];
+  const PlanItem& item = items_[at];
+  QString text = QString::fromStdString(platform_.DisplayText(RunItemAt(at).Path())) +
+                 QStringLiteral("，") + DirectionTextAt(at) + QStringLiteral("，") +
+                 ReasonText(item.Reason);
+  if (item.Direction == PlanDirection::Conflict) text += QStringLiteral("，競合");
+  // The box in words: not every screen reader hears the state of a box in a table's cell.
+  text += chosen_[at] ? QStringLiteral("，行う") : QStringLiteral("，行わない");
+  return text;
 }
 
 QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const auto row = static_cast<std::size_t>(index.row());
-  const PlanItem& item = items_[row];
+  const std::size_t at = order_[row];
+  const PlanItem& item = items_[at];
+  const bool conflict = item.Direction == PlanDirection::Conflict;
+  // Exact bytes, in groups of three: two files of nearly the same size differ here.
   const auto sizeText = [&item](const PlanSide& side) {
     if (!side.Exists) return QString();
-    return item.Folder ? QString::fromUtf8(kFolderLabel)
-                       : QString::fromStdString(SizeText(side.Size));
+    if (item.Folder) return QString::fromUtf8(kFolderLabel);
+    return Digits(static_cast<std::uint64_t>(std::max<std::int64_t>(0, side.Size))) +
+           QStringLiteral(" バイト");
   };
   const auto timeText = [this](const PlanSide& side) {
     return side.Exists ? QString::fromStdString(TimeText(platform_, side.Time)) : QString();
   };
-  if (role == Qt::CheckStateRole && index.column() == kPath)
-    return chosen_[row] ? Qt::Checked : Qt::Unchecked;
-  if (role == Qt::TextAlignmentRole &&
-      (index.column() == kUpperSize || index.column() == kLowerSize))
-    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-  if (role == Qt::AccessibleTextRole && index.column() == kPath) return RowText(row);
-  if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
-    return {};
+  switch (role) {
+    case Qt::CheckStateRole:
+      if (index.column() == kPath) return chosen_[at] ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::TextAlignmentRole:
+      if (index.column() == kUpperSize || index.column() == kLowerSize)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    case Qt::DecorationRole:
+      if (conflict && index.column() == kDirection)
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+      return {};
+    case Qt::BackgroundRole:
+      if (conflict) return ConflictTint();
+      return {};
+    case Qt::AccessibleTextRole:
+      if (index.column() == kPath) return RowText(row);
+      break;
+    case Qt::AccessibleDescriptionRole:
+      if (index.column() == kPath && index.row() == noteRow_) return note_;
+      return {};
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      break;
+    default:
+      return {};
+  }
   switch (index.column()) {
-    case kPath: return QString::fromStdString(platform_.DisplayText(RunItem(row).Path()));
-    case kDirection: {
-      QString text = DirectionText(DirectionOf(row));
-      if (item.Direction == PlanDirection::Conflict && picked_[row] != PlanDirection::Conflict)
-        text += QStringLiteral("（選択）");
-      return text;
-    }
+    case kPath: return QString::fromStdString(platform_.DisplayText(RunItemAt(at).Path()));
+    case kDirection: return DirectionTextAt(at);
     case kReason: return ReasonText(item.Reason);
     case kUpperSize: return sizeText(item.Upper);
     case kUpperTime: return timeText(item.Upper);
@@ -119,8 +174,56 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
   }
 }
 
+void PlanTableModel::SortRows() {
+  std::iota(order_.begin(), order_.end(), std::size_t{0});
+  if (sortColumn_ >= 0) {
+    // Each column by what it means: paths in the plan's order (which is path order), sizes and
+    // times as numbers, the direction and the reason as shown; ties in the plan's order.
+    const auto key = [this](std::size_t at) -> std::pair<std::int64_t, QString> {
+      const PlanItem& item = items_[at];
+      switch (sortColumn_) {
+        case kDirection: return {0, DirectionTextAt(at)};
+        case kReason: return {0, ReasonText(item.Reason)};
+        case kUpperSize: return {item.Upper.Exists ? item.Upper.Size : -1, {}};
+        case kLowerSize: return {item.Lower.Exists ? item.Lower.Size : -1, {}};
+        case kUpperTime: return {item.Upper.Exists ? static_cast<std::int64_t>(item.Upper.Time) : -1, {}};
+        case kLowerTime: return {item.Lower.Exists ? static_cast<std::int64_t>(item.Lower.Time) : -1, {}};
+        default: return {static_cast<std::int64_t>(at), {}};
+      }
+    };
+    std::vector<std::pair<std::int64_t, QString>> keys;
+    keys.reserve(items_.size());
+    for (std::size_t at = 0; at < items_.size(); ++at) keys.push_back(key(at));
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return sortOrder_ == Qt::AscendingOrder ? keys[a] < keys[b] : keys[b] < keys[a];
+    });
+  }
+  for (std::size_t row = 0; row < order_.size(); ++row) rowOf_[order_[row]] = row;
+}
+
+void PlanTableModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<std::size_t> itemsBefore;
+  itemsBefore.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& index : before) itemsBefore.push_back(order_[static_cast<std::size_t>(index.row())]);
+  noteRow_ = -1;
+  sortColumn_ = column;
+  sortOrder_ = order;
+  SortRows();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype k = 0; k < before.size(); ++k)
+    after << index(static_cast<int>(rowOf_[itemsBefore[static_cast<std::size_t>(k)]]),
+                   before[k].column());
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void PlanTableModel::AddRows(const std::vector<PlanItem>& items) {
   for (const PlanItem& item : items) {
+    order_.push_back(items_.size());
+    rowOf_.push_back(items_.size());
     items_.push_back(item);
     // A conflict goes into the run only once the user has picked its direction.
     chosen_.push_back(item.Direction != PlanDirection::Conflict);
@@ -130,6 +233,7 @@ void PlanTableModel::AddRows(const std::vector<PlanItem>& items) {
 
 void PlanTableModel::Append(const std::vector<PlanItem>& items) {
   if (items.empty()) return;
+  // Rows found while the plan is worked out come at the end; the whole plan is sorted after.
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
   AddRows(items);
@@ -139,55 +243,70 @@ void PlanTableModel::Append(const std::vector<PlanItem>& items) {
 
 void PlanTableModel::Replace(const std::vector<PlanItem>& items) {
   std::map<std::string, std::pair<bool, PlanDirection>> choices;
-  for (std::size_t row = 0; row < items_.size(); ++row)
-    choices.emplace(RowKey(items_[row]), std::pair{chosen_[row], picked_[row]});
+  for (std::size_t at = 0; at < items_.size(); ++at)
+    choices.emplace(RowKey(items_[at]), std::pair{chosen_[at], picked_[at]});
   beginResetModel();
+  noteRow_ = -1;
   items_.clear();
   chosen_.clear();
   picked_.clear();
+  order_.clear();
+  rowOf_.clear();
   AddRows(items);
-  for (std::size_t row = 0; row < items_.size(); ++row)
-    if (const auto found = choices.find(RowKey(items_[row])); found != choices.end()) {
-      chosen_[row] = found->second.first;
-      picked_[row] = found->second.second;
+  for (std::size_t at = 0; at < items_.size(); ++at)
+    if (const auto found = choices.find(RowKey(items_[at])); found != choices.end()) {
+      chosen_[at] = found->second.first;
+      picked_[at] = found->second.second;
     }
+  SortRows();
   endResetModel();
   emit ChoiceChanged();
 }
 
-void PlanTableModel::RowsChanged(std::size_t first, std::size_t last) {
-  emit dataChanged(index(static_cast<int>(first), 0),
-                   index(static_cast<int>(last), kColumns - 1));
+void PlanTableModel::ItemChanged(std::size_t at) {
+  const int row = static_cast<int>(rowOf_[at]);
+  emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
+void PlanTableModel::SetNote(int row, const QString& note) {
+  noteRow_ = row;
+  note_ = note;
 }
 
 void PlanTableModel::SetChosen(std::size_t row, bool chosen) {
   if (row >= items_.size()) return;
-  const PlanItem& item = items_[row];
-  chosen_[row] = chosen;
+  SetChosenAt(order_[row], chosen);
+}
+
+void PlanTableModel::SetChosenAt(std::size_t at, bool chosen) {
+  const PlanItem& item = items_[at];
+  chosen_[at] = chosen;
   for (std::size_t other = 0; other < items_.size(); ++other) {
     // What a folder left out holds goes with it; the folders a row kept lies in stay.
     const bool related = chosen ? Below(items_[other], item) : Below(item, items_[other]);
     if (related && chosen_[other] != chosen) {
       chosen_[other] = chosen;
-      RowsChanged(other, other);
+      ItemChanged(other);
     }
   }
-  RowsChanged(row, row);
+  ItemChanged(at);
   emit ChoiceChanged();
 }
 
 void PlanTableModel::PickDirection(std::size_t row, PlanDirection direction) {
-  if (row >= items_.size() || items_[row].Direction != PlanDirection::Conflict) return;
-  picked_[row] = direction;
-  SetChosen(row, direction != PlanDirection::Conflict);
+  if (row >= items_.size()) return;
+  const std::size_t at = order_[row];
+  if (items_[at].Direction != PlanDirection::Conflict) return;
+  picked_[at] = direction;
+  SetChosenAt(at, direction != PlanDirection::Conflict);
 }
 
 PlanTableModel::Totals PlanTableModel::ChosenTotals() const {
   Totals totals;
-  for (std::size_t row = 0; row < items_.size(); ++row) {
-    const PlanItem& item = items_[row];
-    if (!chosen_[row] || item.Folder) continue;
-    const PlanDirection direction = DirectionOf(row);
+  for (std::size_t at = 0; at < items_.size(); ++at) {
+    const PlanItem& item = items_[at];
+    if (!chosen_[at] || item.Folder) continue;
+    const PlanDirection direction = DirectionAt(at);
     if (direction == PlanDirection::UpperToLower) {
       ++totals.FilesDown;
       totals.BytesDown += static_cast<std::uint64_t>(std::max<std::int64_t>(0, item.Upper.Size));

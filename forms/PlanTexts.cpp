@@ -77,6 +77,13 @@ namespace {
 
 std::string Count(std::size_t n) { return std::to_string(n); }
 
+std::size_t ActionsOf(const RunReport& report, RunAction::Kind kind, bool trashedOnly = false) {
+  std::size_t n = 0;
+  for (const RunAction& action : report.Actions)
+    if (action.What == kind && (!trashedOnly || !action.TrashPlace.empty())) ++n;
+  return n;
+}
+
 }  // namespace
 
 const char* OverlapMessage(FolderOverlap overlap) {
@@ -102,6 +109,8 @@ std::string RunSummaryText(Platform& platform, const RunReport& report) {
   text.append(Count(report.ToUpper)).append(" 個のファイルをコピーしました．");
   if (report.FoldersMade > 0)
     text.append("\nフォルダを ").append(Count(report.FoldersMade)).append(" 個作りました．");
+  if (const std::size_t trashed = ActionsOf(report, RunAction::Kind::Replaced, true); trashed > 0)
+    text.append("\n置き換えた ").append(Count(trashed)).append(" 個のファイルをごみ箱に移動しました．");
   // A drive gone is told once, for all the files it stopped, not file by file.
   std::vector<const SkippedItem*> named;
   std::size_t driveGone = 0;
@@ -125,6 +134,22 @@ std::string RunSummaryText(Platform& platform, const RunReport& report) {
     if (named.size() > kNamedInBox)
       text.append("\nほか ").append(Count(named.size() - kNamedInBox)).append(" 個");
   }
+  if (report.UsedTrash && !report.Actions.empty())
+    text.append("\nﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
+  return text;
+}
+
+std::string UndoQuestionText(Platform& platform, const RunReport& run) {
+  std::string text = kUndoQuestion;
+  text.append("\n上：").append(platform.DisplayText(run.UpperFolder));
+  text.append("\n下：").append(platform.DisplayText(run.LowerFolder));
+  if (const std::size_t made = ActionsOf(run, RunAction::Kind::CopiedNew); made > 0)
+    text.append("\nコピーした ").append(Count(made)).append(" 個のファイルをごみ箱に移動します．");
+  if (const std::size_t replaced = ActionsOf(run, RunAction::Kind::Replaced); replaced > 0)
+    text.append("\n置き換えた ").append(Count(replaced)).append(" 個のファイルをごみ箱から戻します．");
+  if (const std::size_t folders = ActionsOf(run, RunAction::Kind::MadeFolder); folders > 0)
+    text.append("\n作った ").append(Count(folders)).append(" 個のフォルダを空なら取り除きます．");
+  text.append("\nその後に変わったファイルはそのままにします．");
   return text;
 }
 

@@ -33,9 +33,13 @@ QString ReasonText(PlanReason reason);
 // A place the plan could not look at: "読めないフォルダ：C:\\up\\locked\\".
 QString NoticeText(Platform& platform, const PlanNotice& notice);
 
-// The closing box of a run: how many files went each way, the folders made, and the files
-// skipped with why (the first few by name).
+// The closing box of a run: how many files went each way, the folders made, the files
+// replaced that went to the trash, the files skipped with why (the first few by name), and,
+// for a run that can be undone, how.
 std::string RunSummaryText(Platform& platform, const RunReport& report);
+
+// The question before an undo: the pair, and what the undo takes away and brings back.
+std::string UndoQuestionText(Platform& platform, const RunReport& run);
 
 // The closing box of an undo: files restored and removed, and those left alone by name.
 std::string UndoSummaryText(Platform& platform, const UndoReport& report);

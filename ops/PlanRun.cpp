@@ -84,6 +84,8 @@ class PlanRunner {
              const RunOptions& options)
       : platform_(platform), plan_(plan), chosen_(chosen), options_(options) {
     report_.UsedTrash = options.ToTrash;
+    report_.UpperFolder = plan.UpperFolder;
+    report_.LowerFolder = plan.LowerFolder;
   }
 
   RunReport Run() {
@@ -118,6 +120,7 @@ class PlanRunner {
     InPlanOrder(report_.Skipped, skippedAt_);
     Move(moves);
     Delete(deletions);
+    if (report_.Cancelled) RemoveEmptyFoldersMade();
     Log(platform_, {"end", std::to_string(report_.ToLower) + " to the lower folder",
                     std::to_string(report_.ToUpper) + " to the upper folder",
                     std::to_string(report_.FoldersMade) + " folders made",
@@ -313,12 +316,31 @@ class PlanRunner {
     return cause;
   }
 
+  // After a stop: the folders the run made that nothing was copied into go again, the deepest
+  // first, so that a cancelled run leaves no empty folders behind.
+  void RemoveEmptyFoldersMade() {
+    for (std::size_t k = report_.Actions.size(); k-- > 0;) {
+      const RunAction& action = report_.Actions[k];
+      if (action.What != RunAction::Kind::MadeFolder || !platform_.RemoveFolder(action.Target))
+        continue;
+      Log(platform_, {"removed", action.Target, "-"});
+      --report_.FoldersMade;
+      report_.Actions.erase(report_.Actions.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+
   // Copies one file, or skips it; false when a stop broke off its copy.
   bool CopyOrSkip(std::size_t slot, const PlanItem& item) {
     if (driveGone_) return SkipFile(item, SkipCause::DriveGone);
     const std::string source = SourceOf(item);
     const std::string target = TargetOf(item);
     const PlanSide& planned = TargetSide(item);
+    {
+      // Each file is told of as it starts, so that the one in progress can be shown.
+      const std::lock_guard<std::mutex> lock(tellMutex_);
+      progress_.Current = item.Path();
+      if (!Tell()) return false;
+    }
     if (!StillAsPlanned(platform_, source, SourceSide(item)) || !SourceSide(item).Exists)
       return SkipFile(item, Troubled(SkipCause::SourceChanged));
     if (!StillAsPlanned(platform_, target, planned))

@@ -62,6 +62,8 @@ struct RunAction {
 };
 
 struct RunReport {
+  std::string UpperFolder;  // the pair the run was made on (drive paths)
+  std::string LowerFolder;
   std::uint32_t ToLower = 0;  // files copied from the upper folder to the lower one
   std::uint32_t ToUpper = 0;
   std::uint32_t FoldersMade = 0;
@@ -78,6 +80,7 @@ struct RunReport {
 struct RunProgress {
   std::uint64_t FilesDone = 0, FilesTotal = 0;
   std::uint64_t BytesDone = 0, BytesTotal = 0;
+  std::string Current;  // the path (as the plan writes it) of the file copied last told of
 };
 
 struct RunOptions {

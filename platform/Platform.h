@@ -441,6 +441,13 @@ class Platform {
     (void)path;
     return false;
   }
+  // The drive path (ending with a backslash) of the folder a host path dropped on the window
+  // names, as the command line takes a folder; for a file, the folder it lies in. Empty when
+  // it names no folder on a drive.
+  virtual std::string DroppedFolder(const std::string& hostPath) {
+    (void)hostPath;
+    return {};
+  }
   // Appends lines of text to the program's log of the runs that bring pairs in step, made when
   // missing and kept to a sensible size (the oldest lines go first).
   virtual bool AppendToLog(const std::string& lines) {

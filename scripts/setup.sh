@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libgl-dev libglib2.0-dev libgtest-dev liburing-dev libicu-dev
+  qt6-translations-l10n
   locales
   diffutils fonts-vlgothic poppler-utils
   desktop-file-utils appstream dpkg-dev file groff-base qt6-svg-dev

@@ -52,6 +52,10 @@ struct LoadedSettings {
   // What is left out of the folder states (values Exclude and ExcludeGit); the defaults, which
   // leave nothing out, where they are absent or of another type.
   ExcludeSettings Exclude;
+  // The size the preview of bringing a pair in step had when it last closed (values
+  // PreviewWidth and PreviewHeight, in the window's pixels); absent until it has been opened.
+  std::optional<std::int32_t> PreviewWidth;
+  std::optional<std::int32_t> PreviewHeight;
   // What the user is to be told at start about the settings file as it was found (kept aside,
   // or left alone); empty when there is nothing to tell.
   std::string Notice;
@@ -81,6 +85,9 @@ struct SettingsSnapshot {
   // Written after the eight values only when it leaves something out or was stored before,
   // so the settings of a user who never set it stay as they were.
   ExcludeSettings Exclude;
+  // Written only when the preview has a size to keep.
+  std::optional<std::int32_t> PreviewWidth;
+  std::optional<std::int32_t> PreviewHeight;
 };
 
 // Raised by SaveSettings when the values could not be saved; carries where they were to go,

@@ -21,6 +21,8 @@ constexpr const char* kWidth1 = "Width1";
 constexpr const char* kWidth2 = "Width2";
 constexpr const char* kExclude = "Exclude";
 constexpr const char* kExcludeGit = "ExcludeGit";
+constexpr const char* kPreviewWidth = "PreviewWidth";
+constexpr const char* kPreviewHeight = "PreviewHeight";
 
 void PutField(std::string& out, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i)
@@ -153,6 +155,16 @@ LoadedSettings LoadSettings(Platform& platform, const WindowPlacement& currentPl
   loaded.Width1 = ReadIntegerIfPresent(*reg, kWidth1);
   loaded.Width2 = ReadIntegerIfPresent(*reg, kWidth2);
   loaded.Exclude = ReadExclude(*reg);
+  // The program's own values: one of another type, or no size at all, reads as absent.
+  try {
+    const auto width = ReadIntegerIfPresent(*reg, kPreviewWidth);
+    const auto height = ReadIntegerIfPresent(*reg, kPreviewHeight);
+    if (width && height && *width > 0 && *height > 0) {
+      loaded.PreviewWidth = width;
+      loaded.PreviewHeight = height;
+    }
+  } catch (const ERegistryException&) {
+  }
 
   loaded.Notice = OpenNoticeMessage(reg->OpenNotice());
   registry = std::move(reg);
@@ -188,6 +200,10 @@ void SaveSettings(std::unique_ptr<TRegistry>& registry, const SettingsSnapshot& 
       reg->WriteString(kExclude, JoinPatterns(state.Exclude.Patterns));
     if (state.Exclude.Git || reg->ValueExists(kExcludeGit))
       reg->WriteInteger(kExcludeGit, state.Exclude.Git ? 1 : 0);
+    if (state.PreviewWidth && state.PreviewHeight) {
+      reg->WriteInteger(kPreviewWidth, *state.PreviewWidth);
+      reg->WriteInteger(kPreviewHeight, *state.PreviewHeight);
+    }
     reg->CloseKey();
   } catch (const ERegistryException& e) {
     const RegistryOpenNotice notice = reg->OpenNotice();

@@ -101,4 +101,15 @@ PosixPlatform::FolderArgument PosixPlatform::ResolveFolderArgument(
   return result;
 }
 
+std::string PosixPlatform::DroppedFolder(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return {};
+  FolderArgument folder = ResolveFolderArgument(hostPath);
+  if (folder.outcome == FolderArgument::NotAFolder && folder.error == 0) {
+    // A file: the folder it lies in.
+    const std::size_t slash = hostPath.find_last_of('/');
+    folder = ResolveFolderArgument(slash == 0 ? std::string("/") : hostPath.substr(0, slash));
+  }
+  return folder.outcome == FolderArgument::Folder ? folder.drivePath : std::string();
+}
+
 }  // namespace tandrel

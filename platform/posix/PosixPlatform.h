@@ -241,6 +241,7 @@ class PosixPlatform : public Platform {
   // missing, is no folder or cannot be resolved is NotAFolder; a drive letter that names no
   // drive, or a host folder outside every drive, is NoDrive.
   FolderArgument ResolveFolderArgument(const std::string& argument) const;
+  std::string DroppedFolder(const std::string& hostPath) override;
 
   // --- how searches read details (for the benchmark and the tests) ---------------------------
   void SetSearchDetails(SearchDetails mode) { searchDetails_ = mode; }

@@ -51,6 +51,8 @@ TEST_P(PairPlanCases, ThePlanIsWhatDiffers) {
   EXPECT_EQ(Lines(plan), c.lines);
   EXPECT_TRUE(plan.Notices.empty());
   EXPECT_FALSE(plan.Cancelled);
+  EXPECT_FALSE(plan.Excluding);
+  EXPECT_EQ(plan.LeftOut, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,13 +119,19 @@ TEST_F(PairPlanTest, HiddenEntriesFollowTheListsAttributes) {
 }
 
 TEST_F(PairPlanTest, ExcludedEntriesAreLeftOut) {
-  Make({F("keep.txt"), F("scratch.tmp"), F(".git/HEAD"), F("s/x.tmp")}, {});
+  // A namesake left out on both sides, and its folder, count once each.
+  Make({F("keep.txt"), F("scratch.tmp", kBase + 4), F(".git/HEAD"), F("s/x.tmp")},
+       {F("scratch.tmp"), F(".git/HEAD", kBase + 4)});
   PlanRequest request = PairRequest();
-  request.Exclude = std::make_shared<ExcludeFilter>(
+  auto rules = std::make_shared<ExcludeFilter>(
       platform_, ExcludeSettings{{"*.tmp", ".git\\"}, false}, request.UpperFolder,
       request.LowerFolder);
-  EXPECT_EQ(Lines(WorkOutPlan(platform_, request)),
-            (std::vector<std::string>{"> keep.txt", "> s\\"}));
+  rules->TallyLeftOut();
+  request.Exclude = rules;
+  const PairPlan plan = WorkOutPlan(platform_, request);
+  EXPECT_EQ(Lines(plan), (std::vector<std::string>{"> keep.txt", "> s\\"}));
+  EXPECT_TRUE(plan.Excluding);
+  EXPECT_EQ(plan.LeftOut, 3u) << "scratch.tmp, .git\\ and s\\x.tmp";
 }
 
 TEST_F(PairPlanTest, PathPatternsHoldInsideAFolderOnOneSide) {

@@ -111,16 +111,18 @@ void MainLayoutTest::viewMenuHoldsItsItemsInOrder() {
   QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"}));
   for (const char* separator : {"M_V_003", "M_V_001", "M_V_002", "M_V_004"})
     QVERIFY(Child<QAction>(&program.Main(), separator)->isSeparator());
-  // No item has a shortcut key.
-  for (QAction* a : program.Main().findChildren<QAction*>()) QVERIFY(a->shortcut().isEmpty());
+  // No item has a shortcut key but the undo of the last run, which shows Ctrl+Z.
+  for (QAction* a : program.Main().findChildren<QAction*>())
+    QCOMPARE(a->shortcut(), a == program.Main().M_F_Undo ? QKeySequence(Qt::CTRL | Qt::Key_Z)
+                                                           : QKeySequence());
 }
 
 void MainLayoutTest::captionsAreExact_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   const char* rows[][2] = {
-      {"M_F_Align", "フォルダの中身を揃える..."},
-      {"M_F_Undo", "直前の揃えを元に戻す"},
+      {"M_F_Align", "フォルダの中身を揃える(&A)..."},
+      {"M_F_Undo", "直前の揃えを元に戻す(&U)"},
       {"M_F_Exit", "終了(&X)"},
       {"M_V_ToolBar", "ツールバー"},
       {"M_V_StatusBar", "ステータスバー"},
@@ -133,7 +135,7 @@ void MainLayoutTest::captionsAreExact_data() {
       {"M_V_BigIcon2", "下段-大きいアイコン"},
       {"M_V_List2", "下段-一覧"},
       {"M_V_Detail2", "下段-詳細"},
-      {"M_V_Exclude", "除外の設定..."},
+      {"M_V_Exclude", "除外の設定(&E)..."},
       {"M_H_About", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."},
       {"M_P_Compare", "比較..."},
       {"M_P_CopyTo", "相手にコピー"},

@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QIcon>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -182,6 +186,12 @@ class PlanWindowTest : public QObject {
   void aLongRunShowsItsProgressAndCanBeCancelled();
   void closingBoxText_data();
   void closingBoxText();
+  void previewIsWorkedByKeyboard();
+  void conflictsStandOutAndSizesAreExact();
+  void sortingKeepsThePlansOrder();
+  void exclusionIsNoticed();
+  void previewKeepsItsSize();
+  void aCancelledRunTakesAwayTheFoldersItMade();
   void aFolderWithItselfOrInsideIsRefusedWithWhy_data();
   void aFolderWithItselfOrInsideIsRefusedWithWhy();
 
@@ -274,7 +284,9 @@ void PlanWindowTest::folderMenuOpensOnAFolderEntry() {
   if (QTest::currentTestFailed()) return;
   TfrmMain& w = *w_;
   QCOMPARE(w.FolderMenu1->actions().first(), w.M_D_Align);
-  QCOMPARE(w.M_D_Align->text(), QStringLiteral("中身を揃える..."));
+  QCOMPARE(w.M_D_Align->text(), QStringLiteral("中身を揃える(&A)..."));
+  QCOMPARE(w.M_D_Open->text(), QStringLiteral("開く(&O)"));
+  QCOMPARE(w.M_D_OpenBoth->text(), QStringLiteral("相手と一緒に開く(&B)"));
 
   struct Case {
     TListView* list;
@@ -342,15 +354,19 @@ void PlanWindowTest::fileMenuHoldsTheNewGroup() {
   TfrmMain& w = *w_;
   QCOMPARE(Names(w.M_F_File->actions()),
            (QStringList{"M_F_Align", "M_F_Undo", "M_F_001", "M_F_Exit"}));
-  QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える..."));
-  QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す"));
+  QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える(&A)..."));
+  QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す(&U)"));
   QVERIFY(w.M_F_001->isSeparator());
   QCOMPARE(w.M_F_Exit->text(), QStringLiteral("終了(&X)"));
   // Nothing to undo yet: neither the item nor Ctrl+Z.
   QVERIFY(!w.M_F_Undo->isEnabled());
   QVERIFY(!w.UndoAlignment->isEnabled());
   QCOMPARE(w.UndoAlignment->key(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-  for (QAction* a : w.M_F_File->actions()) QVERIFY(a->shortcut().isEmpty());
+  // The menu shows Ctrl+Z beside its item; no other item has a key.
+  QCOMPARE(w.M_F_Undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QCOMPARE(w.M_F_Undo->shortcutContext(), Qt::WidgetShortcut);
+  for (QAction* a : w.M_F_File->actions())
+    if (a != w.M_F_Undo) QVERIFY(a->shortcut().isEmpty());
 }
 
 // The preview shows while the plan is being worked out; 実行 waits for the whole plan.
@@ -397,11 +413,11 @@ void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
   const int top = RowOf(*preview, QStringLiteral("top.txt"));
   QCOMPARE(model.index(top, PlanTableModel::kDirection).data().toString(), QStringLiteral("上から下へ"));
   QCOMPARE(model.index(top, PlanTableModel::kReason).data().toString(), QStringLiteral("上が新しい"));
-  QCOMPARE(model.index(top, PlanTableModel::kUpperSize).data().toString(), QStringLiteral("1KB"));
+  QCOMPARE(model.index(top, PlanTableModel::kUpperSize).data().toString(), QStringLiteral("7 バイト"));
   QVERIFY(!model.index(top, PlanTableModel::kUpperTime).data().toString().isEmpty());
   // A screen reader reads the row's path, direction and reason.
   QCOMPARE(model.index(top, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
-           QStringLiteral("top.txt，上から下へ，上が新しい"));
+           QStringLiteral("top.txt，上から下へ，上が新しい，行う"));
   const int only = RowOf(*preview, QStringLiteral("only.txt"));
   QCOMPARE(model.index(only, PlanTableModel::kDirection).data().toString(), QStringLiteral("下から上へ"));
   QCOMPARE(model.index(only, PlanTableModel::kReason).data().toString(), QStringLiteral("上にない"));
@@ -412,7 +428,9 @@ void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
   QCOMPARE(preview->Totals->text(),
            QStringLiteral("下へ 3 個（14 バイト），上へ 1 個（10 バイト）"));
   QVERIFY(preview->RunButton->isEnabled());
-  QVERIFY(preview->RunButton->isDefault());
+  // Enter runs nothing by chance: 実行 is no default button.
+  QVERIFY(!preview->RunButton->isDefault());
+  QVERIFY(!preview->RunButton->autoDefault());
   QVERIFY(preview->TrashOption->isEnabled());
   QVERIFY(preview->TrashOption->isChecked());
   QVERIFY(preview->TrashReason->text().isEmpty());
@@ -517,7 +535,9 @@ void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
   QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
   QCOMPARE(Texts(messages_.shown),
            QStringList{QStringLiteral("下へ 3 個，上へ 0 個のファイルをコピーしました．\n"
-                                      "フォルダを 1 個作りました．")});
+                                      "フォルダを 1 個作りました．\n"
+                                      "置き換えた 2 個のファイルをごみ箱に移動しました．\n"
+                                      "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．")});
   QVERIFY(!w.PlanPreviewWindow());
   QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("new top"));
   QCOMPARE(ReadHostFile(root_ + "/low/differs/f.txt"), std::string("new f"));
@@ -543,7 +563,15 @@ void PlanWindowTest::runSaysTheCountsAndCtrlZUndoes() {
   w.ListView1->CurrentView()->setFocus();
   QTest::keyClick(w.ListView1->CurrentView(), Qt::Key_Z, Qt::ControlModifier);
   QTRY_COMPARE(messages_.shown.size(), std::size_t{2});
-  QCOMPARE(messages_.shown[0].text, std::string(kUndoQuestion));
+  // The question names the pair and what is taken away and brought back.
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("直前の揃えを元に戻しますか？\n"
+                          "上：C:\\up\\\n"
+                          "下：C:\\low\\\n"
+                          "コピーした 1 個のファイルをごみ箱に移動します．\n"
+                          "置き換えた 2 個のファイルをごみ箱から戻します．\n"
+                          "作った 1 個のフォルダを空なら取り除きます．\n"
+                          "その後に変わったファイルはそのままにします．"));
   QCOMPARE(messages_.shown[0].type, unsigned(MB_OKCANCEL));
   QCOMPARE(QString::fromStdString(messages_.shown[1].text),
            QStringLiteral("2 個のファイルを元に戻し，2 個を取り除きました（ファイルはごみ箱へ）．"));
@@ -567,8 +595,10 @@ void PlanWindowTest::runSkipsWhatChangedSinceThePlan() {
   QCOMPARE(QString::fromStdString(messages_.shown[0].text),
            QStringLiteral("下へ 2 個，上へ 1 個のファイルをコピーしました．\n"
                           "フォルダを 1 個作りました．\n"
+                          "置き換えた 1 個のファイルをごみ箱に移動しました．\n"
                           "1 個のファイルは飛ばしました：\n"
-                          "top.txt（コピー先が変わっていました）"));
+                          "top.txt（コピー先が変わっていました）\n"
+                          "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．"));
   QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("changed meanwhile"));
   QCOMPARE(ReadHostFile(root_ + "/up/only.txt"), std::string("only below"));
   QCOMPARE(MarkOf(w_->ListView1, "only.txt"), int(cmSame));
@@ -613,6 +643,7 @@ void PlanWindowTest::aLongRunShowsItsProgressAndCanBeCancelled() {
   QVERIFY(owned);
   QVERIFY2(label.contains(QStringLiteral("/ 1 個のファイル")), qPrintable(label));
   QVERIFY2(label.contains(QStringLiteral("/ 20,971,525 バイト")), qPrintable(label));
+  QVERIFY2(label.startsWith(QStringLiteral("top.txt\n")), qPrintable(label));
   QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
   QCOMPARE(QString::fromStdString(messages_.shown[0].text),
            QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
@@ -645,6 +676,15 @@ void PlanWindowTest::closingBoxText_data() {
                         "f3.txt（空き容量が足りません）\n"
                         "f4.txt（ごみ箱に移動できません）\n"
                         "ほか 3 個");
+  RunReport undoable = ReportOf(1, 1, 0, {});
+  undoable.UsedTrash = true;
+  undoable.Actions = {{RunAction::Kind::Replaced, "C:\\low\\a.txt", {}, "/trash/a.txt"},
+                      {RunAction::Kind::CopiedNew, "C:\\up\\b.txt", {}, {}}};
+  QTest::newRow("with the trash: what went there, and how to undo")
+      << undoable
+      << QStringLiteral("下へ 1 個，上へ 1 個のファイルをコピーしました．\n"
+                        "置き換えた 1 個のファイルをごみ箱に移動しました．\n"
+                        "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
   QTest::newRow("cancelled") << ReportOf(0, 1, 0, {{"sub\\a.txt", SkipCause::NotStarted}}, true)
                              << QStringLiteral("途中で中止しました．\n"
                                                "下へ 0 個，上へ 1 個のファイルをコピーしました．\n"
@@ -660,6 +700,202 @@ void PlanWindowTest::closingBoxText() {
   QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::CopyFailed)), QStringLiteral("コピーに失敗しました"));
   QCOMPARE(QString::fromUtf8(SkipCauseText(SkipCause::FolderNotMade)),
            QStringLiteral("フォルダを作れませんでした"));
+}
+
+// Focus starts in the table, labels take none, Space keeps or leaves out the current row,
+// Enter runs nothing, Ctrl+End keeps the check boxes in view, Alt+N goes to the next conflict,
+// and Ctrl+Enter runs.
+void PlanWindowTest::previewIsWorkedByKeyboard() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QVERIFY(ShowActive(*preview));
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->Table));
+  for (QLabel* label : preview->findChildren<QLabel*>())
+    QVERIFY2(label->focusPolicy() == Qt::NoFocus, qPrintable(label->objectName()));
+  // The lines a screen reader reads say what they show.
+  QCOMPARE(preview->UpperFolder->accessibleName(), preview->UpperFolder->text());
+  QCOMPARE(preview->Status->accessibleName(), preview->Status->text());
+  QVERIFY(preview->Totals->accessibleName().endsWith(preview->Totals->text()));
+
+  const PlanTableModel& model = *preview->Model;
+  const int top = RowOf(*preview, QStringLiteral("top.txt"));
+  preview->Table->setCurrentIndex(model.index(top, PlanTableModel::kReason));
+  QCOMPARE(preview->Table->currentIndex().column(), int(PlanTableModel::kPath));
+  QTest::keyClick(preview->Table, Qt::Key_Space);
+  QVERIFY(!model.Chosen(static_cast<std::size_t>(top)));
+  QCOMPARE(preview->Totals->text(), QStringLiteral("下へ 2 個（7 バイト），上へ 1 個（10 バイト）"));
+  QTest::keyClick(preview->Table, Qt::Key_Space);
+  QVERIFY(model.Chosen(static_cast<std::size_t>(top)));
+
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(preview->Table, key);
+    QVERIFY(preview->isVisible());
+    QVERIFY(model.Chosen(static_cast<std::size_t>(top)));
+  }
+  QTest::keyClick(preview->TrashOption, Qt::Key_Return);
+  QVERIFY(preview->isVisible());
+
+  preview->Table->setFocus();
+  QTest::keyClick(preview->Table, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(preview->Table->currentIndex().row(), model.rowCount() - 1);
+  QCOMPARE(preview->Table->currentIndex().column(), int(PlanTableModel::kPath));
+  QCOMPARE(preview->Table->horizontalScrollBar()->value(),
+           preview->Table->horizontalScrollBar()->minimum());
+
+  // 次の競合 by its access key (Alt+N), or Tab to it and Space.
+  QCOMPARE(preview->NextConflict->shortcut(), QKeySequence(Qt::ALT | Qt::Key_N));
+  preview->NextConflict->setFocus();
+  QTest::keyClick(preview->NextConflict, Qt::Key_Space);
+  QCOMPARE(preview->Table->currentIndex().row(), RowOf(*preview, QStringLiteral("clash.txt")));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(preview->Table));
+  QVERIFY(preview->PickUp->isEnabled());
+
+  QVERIFY(messages_.shown.empty());
+  QTest::keyClick(preview->Table, Qt::Key_Return, Qt::ControlModifier);
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{1});
+  QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("new top"));
+}
+
+void PlanWindowTest::conflictsStandOutAndSizesAreExact() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  const PlanTableModel& model = *preview->Model;
+  const int clash = RowOf(*preview, QStringLiteral("clash.txt"));
+  const int top = RowOf(*preview, QStringLiteral("top.txt"));
+  // Same time, 5 and 11 bytes: the sizes tell the two apart.
+  QCOMPARE(model.index(clash, PlanTableModel::kUpperSize).data().toString(), QStringLiteral("5 バイト"));
+  QCOMPARE(model.index(clash, PlanTableModel::kLowerSize).data().toString(), QStringLiteral("11 バイト"));
+  QCOMPARE(Digits(1'048'576) + QStringLiteral(" バイト"), QStringLiteral("1,048,576 バイト"));
+  // A picture and a tint on the conflict alone; the tint lets the theme's text through.
+  QVERIFY(!model.index(clash, PlanTableModel::kDirection).data(Qt::DecorationRole).value<QIcon>().isNull());
+  QVERIFY(!model.index(top, PlanTableModel::kDirection).data(Qt::DecorationRole).isValid());
+  const QColor tint = model.index(clash, PlanTableModel::kPath).data(Qt::BackgroundRole).value<QColor>();
+  QVERIFY(tint.isValid());
+  QVERIFY(tint.alpha() < 128);
+  QVERIFY(!model.index(top, PlanTableModel::kPath).data(Qt::BackgroundRole).isValid());
+  QVERIFY(model.index(clash, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("競合，行わない")));
+  QVERIFY(preview->Conflicts->isVisibleTo(preview));
+  QCOMPARE(preview->Conflicts->text(),
+           QStringLiteral("競合が 1 個あります．方向を選ぶまで行いません（次の競合：Alt+N）．"));
+  preview->reject();
+}
+
+void PlanWindowTest::sortingKeepsThePlansOrder() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  PlanTableModel& model = *preview->Model;
+  const std::vector<PlanItem> before = preview->PlanToRun().Items;
+  const int only = RowOf(*preview, QStringLiteral("only.txt"));
+  QVERIFY(model.setData(model.index(only, 0), Qt::Unchecked, Qt::CheckStateRole));
+  const std::vector<bool> chosen = preview->ChosenItems();
+  // By the upper size, largest first: top.txt (7), clash.txt (5), f.txt (5), h.txt (2).
+  preview->Table->horizontalHeader()->setSortIndicator(PlanTableModel::kUpperSize, Qt::DescendingOrder);
+  QCOMPARE(model.index(0, PlanTableModel::kPath).data().toString(), QStringLiteral("top.txt"));
+  QCOMPARE(model.index(3, PlanTableModel::kPath).data().toString(), QStringLiteral("alone\\h.txt"));
+  QVERIFY(!model.Chosen(static_cast<std::size_t>(RowOf(*preview, QStringLiteral("only.txt")))));
+  // The run takes the plan in its own order (each folder before what it holds).
+  const std::vector<PlanItem> after = preview->PlanToRun().Items;
+  QCOMPARE(after.size(), before.size());
+  for (std::size_t k = 0; k < after.size(); ++k) QCOMPARE(after[k].UpperPath, before[k].UpperPath);
+  QCOMPARE(preview->ChosenItems(), chosen);
+  // A row's choice goes with the row, wherever it is shown.
+  model.SetChosen(0, false);
+  QVERIFY(!preview->ChosenItems()[static_cast<std::size_t>(
+      std::find_if(after.begin(), after.end(), [](const PlanItem& i) { return i.UpperPath == "top.txt"; }) -
+      after.begin())]);
+  // By the reason; then the plan's order again.
+  preview->Table->sortByColumn(PlanTableModel::kReason, Qt::AscendingOrder);
+  preview->Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  for (int row = 0; row < model.rowCount(); ++row)
+    QCOMPARE(model.Item(static_cast<std::size_t>(row)).UpperPath,
+             before[static_cast<std::size_t>(row)].UpperPath);
+  preview->reject();
+}
+
+void PlanWindowTest::exclusionIsNoticed() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QVERIFY(!preview->Excluded->isVisibleTo(preview));
+  preview->reject();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+  w_->SetExclude(ExcludeSettings{{"only.txt", "alone\\"}, false});
+  preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(Paths(*preview), (QStringList{"clash.txt", "differs\\f.txt", "top.txt"}));
+  QVERIFY(preview->Excluded->isVisibleTo(preview));
+  QCOMPARE(preview->Excluded->text(),
+           QStringLiteral("除外の設定が働いています：2 個の項目を計画から外しました．"));
+  // Above the table.
+  QVERIFY(preview->Excluded->geometry().bottom() < preview->Table->geometry().top() ||
+          !preview->isVisible());
+  preview->reject();
+}
+
+// The size the preview closed at is the size it opens at, in this run and (through the
+// settings) the next; never larger than the screen.
+void PlanWindowTest::previewKeepsItsSize() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  const QRect room = preview->screen()->availableGeometry();
+  QVERIFY(preview->width() <= room.width() && preview->height() <= room.height());
+  const QSize chosen(std::min(room.width() - 40, 620), std::min(room.height() - 60, 380));
+  preview->resize(chosen);
+  QCOMPARE(preview->size(), chosen);
+  preview->reject();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+  preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(preview->size(), chosen);
+  const SettingsSnapshot state = w_->Snapshot();
+  QCOMPARE(state.PreviewWidth, std::optional<std::int32_t>(chosen.width()));
+  QCOMPARE(state.PreviewHeight, std::optional<std::int32_t>(chosen.height()));
+  QCOMPARE(preview->FittedSize(room.size() * 2).width(), room.width() - 16);
+  preview->reject();
+}
+
+// Cancelled before its first file: the folder it made is taken away again, and the box says
+// nothing of it.
+void PlanWindowTest::aCancelledRunTakesAwayTheFoldersItMade() {
+  std::string big((20 << 20) + 5, 'x');
+  QVERIFY(WriteHostFile(root_ + "/up/alone/big.bin", big, 1'700'000'000));
+  auto gated = std::make_unique<GatedPlatform>(
+      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
+  GatedPlatform* gate = gated.get();
+  Start(std::move(gated));
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  for (int row = 0; row < preview->Model->rowCount(); ++row) {
+    const QString path = preview->Model->index(row, 0).data().toString();
+    preview->Model->SetChosen(static_cast<std::size_t>(row),
+                              path == QStringLiteral("alone\\") ||
+                                  path == QStringLiteral("alone\\big.bin"));
+  }
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName));
+    if (!progress || !progress->isVisible()) return;
+    poll.stop();
+    if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+    gate->Open();
+  });
+  poll.start();
+  QTest::mouseClick(preview->RunButton, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(messages_.shown.size(), std::size_t{1}, 15000);
+  QVERIFY(!HostExists(root_ + "/low/alone"));
+  QCOMPARE(QString::fromStdString(messages_.shown[0].text),
+           QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
 }
 
 void PlanWindowTest::aFolderWithItselfOrInsideIsRefusedWithWhy_data() {

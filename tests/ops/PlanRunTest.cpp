@@ -495,6 +495,27 @@ TEST_F(PlanRunTest, ACopyStoppedInTheMiddleLeavesTheOldFile) {
   EXPECT_EQ(FolderNames(drive_ + "/low"), std::vector<std::string>{"big.bin"});
 }
 
+TEST_F(PlanRunTest, ACancelledRunTakesAwayTheFoldersItMadeThatStayedEmpty) {
+  Write(Up("made\\deeper\\big.bin"), std::string((9 << 20) + 5, 'b'), 1700000200);
+  ::mkdir(Up("held").c_str(), 0755);
+  FolderItem("held\\", kToLower);
+  FolderItem("made\\", kToLower);
+  FolderItem("made\\deeper\\", kToLower);
+  Item("made\\deeper\\big.bin", kToLower);
+  // The stop comes with the first report; meanwhile something else put a file in one folder.
+  const RunReport report = Run(true, [&](const RunProgress&) {
+    Write(Low("held\\other.txt"), "not the run's", 1700000000);
+    return false;
+  });
+  EXPECT_TRUE(report.Cancelled);
+  EXPECT_EQ(FolderNames(drive_ + "/low"), std::vector<std::string>{"held"});
+  EXPECT_EQ(FolderNames(drive_ + "/low/held"), std::vector<std::string>{"other.txt"});
+  EXPECT_EQ(report.FoldersMade, 1u) << "the folders taken away are not counted";
+  ASSERT_EQ(report.Actions.size(), 1u);
+  EXPECT_EQ(report.Actions[0].What, RunAction::Kind::MadeFolder);
+  EXPECT_EQ(report.Actions[0].Target, folder2_ + "held\\");
+}
+
 TEST_F(PlanRunTest, OnAFullDiskOnlyWholeFilesAreMadeAndTheRestIsReported) {
   std::string whyNot;
   const auto volume = ScratchVolume::Make(ScratchVolume::Kind::Tmpfs, drive_ + "/small", whyNot,
