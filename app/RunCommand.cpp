@@ -22,6 +22,8 @@ const char* SkipWords(SkipCause cause) {
     case SkipCause::CopyFailed: return "the copy failed";
     case SkipCause::FolderNotMade: return "its folder could not be made";
     case SkipCause::NotStarted: return "the run was stopped first";
+    case SkipCause::SourceChangedWhileCopied: return "the file copied from changed while it was copied";
+    case SkipCause::DriveGone: return "its drive is gone";
   }
   return "";
 }

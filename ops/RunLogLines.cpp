@@ -91,6 +91,8 @@ std::optional<RunReport> LastRunInLog(std::string_view text) {
     const std::string_view kind = fields[0];
     if (kind == "run" && fields.size() >= 4) {
       run.emplace();
+      run->UpperFolder = std::string(fields[1]);
+      run->LowerFolder = std::string(fields[2]);
       run->UsedTrash = fields[3] == "trash";
       actionOf.clear();
       dropped.clear();

@@ -647,6 +647,8 @@ void CommandLineTest::planRefusesAFolderWithItselfOrInside() {
                                NoDisplay(config_), temp_->path());
   QCOMPARE(apart.exitCode, 1);
   QCOMPARE(apart.out, QStringLiteral("> deeper\\\n> deeper\\f.txt\n"));
+}
+
 void CommandLineTest::runBringsThePairInStepAndRemembersIt() {
   const QString up = temp_->filePath(QStringLiteral("work/up/"));
   const QString low = temp_->filePath(QStringLiteral("work/low/"));
