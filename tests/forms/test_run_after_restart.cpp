@@ -61,7 +61,10 @@ class RunAfterRestartTest : public QObject {
     panes.program.messageBoxes.shown.clear();
     w.M_F_Undo->trigger();
     QTRY_COMPARE(panes.program.messageBoxes.shown.size(), std::size_t{2});
-    QCOMPARE(panes.program.messageBoxes.shown[0].text, std::string(kUndoQuestion));
+    // The question read back from the log names the run's pair, as after a run in this window.
+    const std::string& question = panes.program.messageBoxes.shown[0].text;
+    QVERIFY2(question.rfind(kUndoQuestion, 0) == 0, question.c_str());
+    QVERIFY2(question.find("\n上：C:\\Up\\") != std::string::npos, question.c_str());
     QCOMPARE(QString::fromStdString(panes.program.messageBoxes.shown[1].text),
              QStringLiteral("1 個のファイルを元に戻し，1 個を取り除きました（ファイルはごみ箱へ）．"));
     std::string restored;
