@@ -53,9 +53,12 @@ void BoxesPlacedTest::CheckPlaced(QWidget* dialog, const char* what, bool centre
   // A Wayland compositor alone places windows; elsewhere the program centres them.
   if (!centred || QGuiApplication::platformName() == QLatin1String("wayland")) return;
   if (dialog->width() >= main.width() || dialog->height() >= main.height()) return;
-  const QPoint off = dialog->frameGeometry().center() - main.frameGeometry().center();
-  QVERIFY2(off.manhattanLength() <= 40,
-           qPrintable(QStringLiteral("%1: %2,%3 from the centre").arg(what).arg(off.x()).arg(off.y())));
+  // A window manager frames and may move a box a moment after it is shown.
+  const auto off = [&] { return dialog->frameGeometry().center() - main.frameGeometry().center(); };
+  QTRY_VERIFY2_WITH_TIMEOUT(
+      off().manhattanLength() <= 40,
+      qPrintable(QStringLiteral("%1: %2,%3 from the centre").arg(what).arg(off().x()).arg(off().y())),
+      2000);
 }
 
 void BoxesPlacedTest::boxesBelongToTheMainWindow() {
