@@ -87,8 +87,6 @@ QString PlanTableModel::RowText(std::size_t row) const {
                  QStringLiteral("，") + DirectionTextAt(at) + QStringLiteral("，") +
                  ReasonText(item.Reason);
   if (item.Direction == PlanDirection::Conflict) text += QStringLiteral("，競合");
-  // The box in words: not every screen reader hears the state of a box in a table's cell.
-  text += chosen_[at] ? QStringLiteral("，行う") : QStringLiteral("，行わない");
   return text;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told: every pane part, tool button and status panel by pane and
 // role, each list entry by its name and its mark in words, the view on the screen alone in the
-// tree, and the texts of a message box and the result window.
+// tree, and the texts of a message box and the result window; a table's check boxes as
+// checkable cells whose every change is told, and a note spoken on demand.
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
@@ -9,11 +10,14 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
 #include "forms/QtMessageBox.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "widgets/CheckTableView.h"
+#include "widgets/SpokenNote.h"
 
 using namespace tandrel;
 using namespace tandrel::test;
@@ -36,6 +40,33 @@ QAccessibleInterface* EntryCell(TListView* list, const QString& name) {
   return nullptr;
 }
 
+// The events a screen reader would be sent, kept while one is alive.
+class ToldEvents {
+ public:
+  ToldEvents() {
+    told_ = this;
+    previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+      QAccessibleInterface* access = event->accessibleInterface();
+      bool checked = false;
+      if (event->type() == QAccessible::StateChanged)
+        checked = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked;
+      told_->events.push_back({event->type(), access ? access->text(QAccessible::Name) : QString(),
+                               checked});
+    });
+  }
+  ~ToldEvents() { QAccessible::installUpdateHandler(previous_); }
+  struct Told {
+    QAccessible::Event type;
+    QString name;
+    bool checkedChanged;
+  };
+  std::vector<Told> events;
+
+ private:
+  static inline ToldEvents* told_ = nullptr;
+  QAccessible::UpdateHandler previous_;
+};
+
 const char* const kStyleItems[] = {"M_V_BigIcon1", "M_V_SmallIcon1", "M_V_List1", "M_V_Detail1"};
 
 }  // namespace
@@ -53,6 +84,8 @@ class AccessibilityTest : public QObject {
   void listIsOneItemPerEntryFromTheShownView();
   void marksInWordsFollowANewMarking();
   void messageBoxAndResultWindowAreRead();
+  void checkBoxesOfATableAreCheckableCells();
+  void aNoteIsSpokenAsANotification();
 };
 
 void AccessibilityTest::controlsSayTheirPaneAndRole() {
@@ -246,6 +279,92 @@ void AccessibilityTest::messageBoxAndResultWindowAreRead() {
   QVERIFY(text && text->textInterface());
   QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
            QStringLiteral("--- a\n+++ b\n"));
+}
+
+
+void AccessibilityTest::checkBoxesOfATableAreCheckableCells() {
+  QStandardItemModel model(2, 2);
+  for (int row = 0; row < 2; ++row) {
+    auto* item = new QStandardItem(QStringLiteral("row %1").arg(row));
+    item->setCheckable(true);
+    item->setCheckState(row == 0 ? Qt::Checked : Qt::Unchecked);
+    model.setItem(row, 0, item);
+    model.setItem(row, 1, new QStandardItem(QStringLiteral("size %1").arg(row)));
+  }
+  CheckTableView view;
+  view.setModel(&model);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+  QVERIFY(table && table->tableInterface());
+  QCOMPARE(table->role(), QAccessible::Table);
+  QCOMPARE(table->tableInterface()->rowCount(), 2);
+  QCOMPARE(table->tableInterface()->columnCount(), 2);
+  // The column headers first, then the cells row by row.
+  QCOMPARE(table->childCount(), 6);
+  QCOMPARE(table->child(1)->role(), QAccessible::ColumnHeader);
+
+  QAccessibleInterface* kept = table->tableInterface()->cellAt(0, 0);
+  QAccessibleInterface* left = table->tableInterface()->cellAt(1, 0);
+  QAccessibleInterface* size = table->tableInterface()->cellAt(1, 1);
+  QVERIFY(kept && left && size);
+  QCOMPARE(table->indexOfChild(left), 4);
+  QCOMPARE(table->child(4), left);
+  QCOMPARE(left->tableCellInterface()->rowIndex(), 1);
+  QCOMPARE(left->text(QAccessible::Name), QStringLiteral("row 1"));
+  QVERIFY(kept->state().checkable && kept->state().checked);
+  QVERIFY(left->state().checkable && !left->state().checked);
+  QVERIFY(!size->state().checkable);
+  // The action by which a screen reader knows a check box in a cell, and which toggles it.
+  QVERIFY(left->actionInterface());
+  QCOMPARE(left->actionInterface()->actionNames(), QStringList{QStringLiteral("toggle")});
+  QVERIFY(!size->actionInterface());
+
+  // Each change of a box is told as a change of its cell's check state, whatever made it.
+  ToldEvents told;
+  left->actionInterface()->doAction(QStringLiteral("toggle"));
+  QCOMPARE(model.item(1, 0)->checkState(), Qt::Checked);
+  QVERIFY(left->state().checked);
+  model.item(0, 0)->setCheckState(Qt::Unchecked);
+  model.item(1, 1)->setText(QStringLiteral("size 2"));  // no box: nothing told
+  QStringList changed;
+  for (const ToldEvents::Told& event : told.events)
+    if (event.type == QAccessible::StateChanged && event.checkedChanged) changed << event.name;
+  QCOMPARE(changed, (QStringList{QStringLiteral("row 1"), QStringLiteral("row 0")}));
+
+  // The current cell is told as the focus, by its number among the table's children.
+  told.events.clear();
+  view.setFocus();
+  view.setCurrentIndex(model.index(1, 0));
+  bool focused = false;
+  for (const ToldEvents::Told& event : told.events)
+    focused = focused || (event.type == QAccessible::Focus && event.name == QStringLiteral("row 1"));
+  QVERIFY(focused);
+}
+
+void AccessibilityTest::aNoteIsSpokenAsANotification() {
+  QWidget window;
+  auto* note = new SpokenNote(&window);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(note);
+  QVERIFY(access);
+  QCOMPARE(access->role(), QAccessible::Notification);
+  QVERIFY(!note->isVisible());
+  ToldEvents told;
+  note->Say(QStringLiteral("下へ 1 個"));
+  QCOMPARE(access->text(QAccessible::Name), QStringLiteral("下へ 1 個"));
+  bool shown = false;
+  for (const ToldEvents::Told& event : told.events)
+    shown = shown || (event.type == QAccessible::ObjectShow && event.name == QStringLiteral("下へ 1 個"));
+  QVERIFY(shown);
+  // Said again, it comes into view again.
+  told.events.clear();
+  note->Say(QStringLiteral("下へ 2 個"));
+  shown = false;
+  for (const ToldEvents::Told& event : told.events)
+    shown = shown || (event.type == QAccessible::ObjectShow && event.name == QStringLiteral("下へ 2 個"));
+  QVERIFY(shown);
 }
 
 QTEST_MAIN(AccessibilityTest)
