@@ -39,23 +39,22 @@ class Centring : public QObject {
   using QObject::QObject;
 
  protected:
+  // Every object's events pass here: a dialog being shown is marked on its window, and the
+  // window's first exposure after that places it.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->isWindow() && dialog->parentWidget() && dialog->windowHandle()) {
-        // Placed once it is on the screen: its frame is known by then.
-        dialog->windowHandle()->installEventFilter(this);
+      if (dialog && dialog->isWindow() && dialog->parentWidget() && dialog->windowHandle())
         dialog->windowHandle()->setProperty(kDialog, QVariant::fromValue<QObject*>(dialog));
-      }
     } else if (event->type() == QEvent::Expose) {
       auto* window = qobject_cast<QWindow*>(watched);
-      if (window && window->isExposed()) {
-        window->removeEventFilter(this);
-        const QPointer<QWidget> dialog =
-            qobject_cast<QWidget*>(window->property(kDialog).value<QObject*>());
-        if (dialog && dialog->isVisible() && !dialog->testAttribute(Qt::WA_Moved))
-          window->setFramePosition(CentredPlace(dialog, dialog->parentWidget()->window()));
-      }
+      if (!window || !window->isExposed()) return false;
+      const QVariant marked = window->property(kDialog);
+      if (!marked.isValid()) return false;
+      window->setProperty(kDialog, QVariant());
+      const QPointer<QWidget> dialog = qobject_cast<QWidget*>(marked.value<QObject*>());
+      if (dialog && dialog->isVisible() && !dialog->testAttribute(Qt::WA_Moved))
+        window->setFramePosition(CentredPlace(dialog, dialog->parentWidget()->window()));
     }
     return false;
   }
