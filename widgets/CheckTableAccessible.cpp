@@ -351,8 +351,7 @@ class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
   // told now, as a change of its state.
   void TellCheckChanges(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
     const int columns = Columns();
-    if (!QAccessible::isActive() || columns == 0 || !topLeft.isValid() || !bottomRight.isValid())
-      return;
+    if (columns == 0 || !topLeft.isValid() || !bottomRight.isValid()) return;
     const int first = columns * (1 + topLeft.row()) + topLeft.column();
     const int last = columns * (1 + bottomRight.row()) + bottomRight.column();
     for (auto at = children_.lower_bound(first); at != children_.end() && at->first <= last; ++at) {
