@@ -66,7 +66,7 @@ inline constexpr const char* kNoMemoryMessage = "この組には前回の揃え�
 inline constexpr const char* kMemoryForgotten = "前回の揃えの記録を消しました．";
 inline constexpr const char* kMemoryNotForgotten = "前回の揃えの記録を消せませんでした．";
 inline constexpr const char* kMemoryNotKept = "前回の揃えの記録を書き込めませんでした．";
-inline constexpr const char* kNothingToAlign = "揃えるものはありません．今の状態を記録しました．";
+inline constexpr const char* kNothingToAlign = "揃えるものはありません．";
 
 inline constexpr const char* kUndoQuestion = "直前の揃えを元に戻しますか？";
 

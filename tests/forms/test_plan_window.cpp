@@ -226,6 +226,8 @@ void PlanWindowTest::initTestCase() {
 void PlanWindowTest::init() {
   root_ = home_.path().toStdString() + "/drive";
   posixtest::RemoveTree(root_);
+  // Each test's pair starts with no memory of an earlier test's run.
+  posixtest::RemoveTree(home_.path().toStdString() + "/state/Quorrin/pairs");
   QCOMPARE(::mkdir(root_.c_str(), 0755), 0);
   messages_ = FakeMessageBox{};
   MakeFolders();
@@ -353,9 +355,10 @@ void PlanWindowTest::fileMenuHoldsTheNewGroup() {
   if (QTest::currentTestFailed()) return;
   TfrmMain& w = *w_;
   QCOMPARE(Names(w.M_F_File->actions()),
-           (QStringList{"M_F_Align", "M_F_Undo", "M_F_001", "M_F_Exit"}));
+           (QStringList{"M_F_Align", "M_F_Undo", "M_F_Forget", "M_F_001", "M_F_Exit"}));
   QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える(&A)..."));
   QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す(&U)"));
+  QCOMPARE(w.M_F_Forget->text(), QStringLiteral("前回の揃えの記録を消す(&M)..."));
   QVERIFY(w.M_F_001->isSeparator());
   QCOMPARE(w.M_F_Exit->text(), QStringLiteral("終了(&X)"));
   // Nothing to undo yet: neither the item nor Ctrl+Z.
