@@ -330,6 +330,7 @@ void PlanPreview::SetColumnWidths() {
   QStringList reasons;
   for (int r = 0; r <= static_cast<int>(PlanReason::MovedInLower); ++r)
     reasons << ReasonText(static_cast<PlanReason>(r));
+  reasons << ReasonText(PlanReason::ChangedInUpper) + QStringLiteral("，新しい方を置き換え");
   fit(PlanTableModel::kReason, reasons, 0);
   // Sizes up to a hundred gigabytes shown whole; times all take one form.
   const QString size = Digits(99'999'999'999) + QStringLiteral(" バイト");

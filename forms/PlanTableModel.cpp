@@ -110,7 +110,7 @@ QString PlanTableModel::RowText(std::size_t row) const {
   const std::size_t at = order_[row];
   const PlanItem& item = items_[at];
   QString text = ItemPathText(platform_, RunItemAt(at)) + QStringLiteral("，") +
-                 DirectionTextAt(at) + QStringLiteral("，") + ReasonText(item.Reason);
+                 DirectionTextAt(at) + QStringLiteral("，") + ItemReasonText(item);
   if (item.Direction == PlanDirection::Conflict) text += QStringLiteral("，競合");
   if (item.Guarded) text += QStringLiteral("，確かめてから");
   // The box in words: not every screen reader hears the state of a box in a table's cell.
@@ -169,7 +169,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case kPath: return ItemPathText(platform_, RunItemAt(at));
     case kDirection: return DirectionTextAt(at);
-    case kReason: return ReasonText(item.Reason);
+    case kReason: return ItemReasonText(item);
     case kUpperSize: return sizeText(item.Upper);
     case kUpperTime: return timeText(item.Upper);
     case kLowerSize: return sizeText(item.Lower);
@@ -214,7 +214,7 @@ void PlanTableModel::SortRows() {
       const PlanItem& item = items_[at];
       switch (sortColumn_) {
         case kDirection: return {0, DirectionTextAt(at)};
-        case kReason: return {0, ReasonText(item.Reason)};
+        case kReason: return {0, ItemReasonText(item)};
         case kUpperSize: return {item.Upper.Exists ? item.Upper.Size : -1, {}};
         case kLowerSize: return {item.Lower.Exists ? item.Lower.Size : -1, {}};
         case kUpperTime: return {item.Upper.Exists ? static_cast<std::int64_t>(item.Upper.Time) : -1, {}};

@@ -73,6 +73,20 @@ QString ReasonText(PlanReason reason) {
   return {};
 }
 
+QString ItemReasonText(const PlanItem& item) {
+  QString text = ReasonText(item.Reason);
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  const PlanSide& from = down ? item.Upper : item.Lower;
+  const PlanSide& over = down ? item.Lower : item.Upper;
+  // The memory says which side changed; the one it replaces may still be the newer (a file put
+  // back from a backup).
+  if ((item.Reason == PlanReason::ChangedInUpper || item.Reason == PlanReason::ChangedInLower) &&
+      item.Action == PlanKind::Copy && !item.Folder && from.Exists && over.Exists &&
+      over.Time > from.Time)
+    text += QStringLiteral("，新しい方を置き換え");
+  return text;
+}
+
 QString NoticeText(Platform& platform, const PlanNotice& notice) {
   const QString path = QString::fromStdString(platform.DisplayText(notice.Path));
   switch (notice.Why) {

@@ -37,6 +37,10 @@ QString ItemPathText(Platform& platform, const PlanItem& item);
 // Why the item is in the plan, in the words of the lists' marks ("上が新しい", "下にない" ...).
 QString ReasonText(PlanReason reason);
 
+// Why the item is in the plan, with what the run does that may surprise: a file changed on one
+// side since the last run that goes over a newer one ("…，新しい方を置き換え").
+QString ItemReasonText(const PlanItem& item);
+
 // A place the plan could not look at: "読めないフォルダ：C:\\up\\locked\\".
 QString NoticeText(Platform& platform, const PlanNotice& notice);
 

@@ -201,7 +201,7 @@ void PairMemoryWindowTest::changesSinceTheLastRunAreToldApartRunAndUndone() {
       {"b.txt → b-renamed.txt", "移動", "前回の揃えの後で上段で移動", true},
       {"c.txt", "？ 未選択", "前回の揃えの後で両方で変更", false},
       {"d.txt", "？ 未選択", "上段で削除，下段で変更", false},
-      {"e.txt", "下から上へ", "前回の揃えの後で下段で変更", true},
+      {"e.txt", "下から上へ", "前回の揃えの後で下段で変更，新しい方を置き換え", true},
       {"f.txt", "？ 未選択", "下段で削除，上段で変更", false},
   };
   QCOMPARE(preview->Model->rowCount(), int(std::size(rows)));
