@@ -69,6 +69,7 @@ class PairMemoryWindowTest : public QObject {
   void deletionsRunOnlyWithTheTrash();
   void aPlanWithNothingToDoIsRemembered();
   void theFileMenuForgetsTheMemoryAfterAQuestion();
+  void aMemoryThatCannotBeWrittenIsSaidInTheClosingBox();
   void aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable_data();
   void aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable();
 
@@ -430,6 +431,24 @@ void PairMemoryWindowTest::theFileMenuForgetsTheMemoryAfterAQuestion() {
   QCOMPARE(Cell(*preview, 0, PlanTableModel::kReason), QStringLiteral("上にない"));
   preview->reject();
   QTRY_VERIFY(!w_->PlanPreviewWindow());
+}
+
+void PairMemoryWindowTest::aMemoryThatCannotBeWrittenIsSaidInTheClosingBox() {
+  // A file where the folder of the memories would be: nothing can be written there.
+  for (const char* folder : {"/state", "/state/Quorrin"})
+    ::mkdir((home_.path().toStdString() + folder).c_str(), 0755);
+  QVERIFY(WriteHostFile(PairsFolder(), "in the way", kBase));
+  Start();
+  if (QTest::currentTestFailed()) return;
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(RunAndClose(preview),
+           QStringLiteral("下へ 1 個，上へ 0 個のファイルをコピーしました．\n"
+                          "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．\n"
+                          "前回の揃えの記録を書き込めませんでした．"));
+  QCOMPARE(ReadHostFile(Low("o1.txt")), std::string("file o1.txt"));
+  QCOMPARE(ReadHostFile(PairsFolder()), std::string("in the way"));
+  ::unlink(PairsFolder().c_str());
 }
 
 void PairMemoryWindowTest::aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable_data() {
