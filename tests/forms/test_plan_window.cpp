@@ -652,8 +652,9 @@ void PlanWindowTest::aLongRunShowsItsProgressAndCanBeCancelled() {
            QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
   QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
   QVERIFY(!w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName)));
-  // Nothing was done, so there is nothing to undo.
+  // Nothing was done, so there is nothing to undo; what is in step is remembered all the same.
   QVERIFY(!w_->M_F_Undo->isEnabled());
+  QVERIFY(HasPairMemory(*platform_, "C:\\up\\", "C:\\low\\"));
 }
 
 void PlanWindowTest::closingBoxText_data() {
@@ -687,6 +688,19 @@ void PlanWindowTest::closingBoxText_data() {
       << undoable
       << QStringLiteral("下へ 1 個，上へ 1 個のファイルをコピーしました．\n"
                         "置き換えた 1 個のファイルをごみ箱に移動しました．\n"
+                        "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
+  RunReport judged = ReportOf(0, 0, 0, {});
+  judged.UsedTrash = true;
+  judged.Actions = {{RunAction::Kind::Moved, "C:\\low\\b2.txt", {}, {}},
+                    {RunAction::Kind::Trashed, "C:\\low\\a.txt", {}, "/trash/a.txt"},
+                    {RunAction::Kind::Trashed, "C:\\up\\c.txt", {}, "/trash/c.txt"},
+                    {RunAction::Kind::RemovedFolder, "C:\\low\\sub\\", {}, {}}};
+  QTest::newRow("deletions and moves by the memory of the pair")
+      << judged
+      << QStringLiteral("下へ 0 個，上へ 0 個のファイルをコピーしました．\n"
+                        "削除した 2 個のファイルをごみ箱に移動しました．\n"
+                        "空になった 1 個のフォルダを削除しました．\n"
+                        "1 個のファイルやフォルダを移動しました．\n"
                         "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
   QTest::newRow("cancelled") << ReportOf(0, 1, 0, {{"sub\\a.txt", SkipCause::NotStarted}}, true)
                              << QStringLiteral("途中で中止しました．\n"
