@@ -334,6 +334,10 @@ void PlanTableModel::PickDirection(std::size_t row, PlanDirection direction) {
   if (row >= items_.size()) return;
   const std::size_t at = order_[row];
   if (items_[at].Direction != PlanDirection::Conflict) return;
+  // No deletion without the trash.
+  if (!deletionsAllowed_ && EditAgainstDeletion(items_[at]) &&
+      direction == DeleteDirection(items_[at]))
+    return;
   picked_[at] = direction;
   SetChosenAt(at, direction != PlanDirection::Conflict);
 }

@@ -346,6 +346,8 @@ void PairMemoryWindowTest::deletionsRunOnlyWithTheTrash() {
            QStringLiteral("ごみ箱に移動しない設定のため，削除の行は行いません（削除はごみ箱へ移動するときだけ行います）．"));
   QVERIFY(!preview->PickDelete->isEnabled());
   QVERIFY(preview->PickKeep->isEnabled());
+  preview->Model->PickDirection(static_cast<std::size_t>(d), PlanDirection::UpperToLower);
+  QCOMPARE(Cell(*preview, d, PlanTableModel::kDirection), QStringLiteral("？ 未選択"));
   QVERIFY(!preview->Model->setData(preview->Model->index(a, 0), Qt::Checked, Qt::CheckStateRole) ||
           !Checked(*preview, a));
   QVERIFY(!Checked(*preview, a));
