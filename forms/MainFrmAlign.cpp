@@ -170,8 +170,9 @@ void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chose
     // A new run ends the offer of the last one; only a run with the trash can be undone.
     SetUndoOffer(report.UsedTrash && !report.Actions.empty() ? std::optional(report)
                                                              : std::nullopt);
-    // Recorded after a cancelled run too, for what it did.
-    const bool kept = RecordPairMemory(platform_, request, plan, lookup);
+    // Recorded after a cancelled run too, for what it did; never for a pair refused whole.
+    const bool kept = report.Overlap != FolderOverlap::Apart ||
+                      RecordPairMemory(platform_, request, plan, lookup);
     memoryBeforeRun_ =
         lastRun_ && lookup.Placed() ? std::make_shared<MemoryLookup>(lookup) : nullptr;
     RefillAfterCommand();
