@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """bench/far/read_tree.py FOLDER [READERS]
 
-Reads a folder tree as fast as the file system lets any program read it: breadth first, READERS
-(64 unless given) folders at once, each folder's names and then the details of its entries, on
-the thread that read the names. What it takes is the least a walk of the tree costs on that file
-system, whatever the walk does besides; it prints the folders and entries it read."""
+Reads a folder tree as a plain parallel walk of a few lines would: breadth first, READERS (64
+unless given) folders at once, each folder's names and then the details of its entries, on the
+thread that read the names. A yardstick for the plan's walk of one side (it compares nothing);
+it prints the folders and entries it read."""
 
 import os
 import sys

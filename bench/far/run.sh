@@ -9,13 +9,18 @@
 # sshfs afresh before every run, so that its cache starts empty. Timed by hyperfine side by side:
 # `Tandrel --plan` (and, with BEFORE naming an earlier build's Tandrel, that one), the window's
 # folder states (tandrel-instep-bench steps, at the window's background priority), and
-# read_tree.py, the least any walk of the lower tree costs through this mount, against rsync's
-# dry run both ways over the same link. RUNS sets hyperfine's count (3 unless given). The load of
+# read_tree.py, a plain walk of the lower tree with 64 folders in flight, against rsync's dry run
+# both ways over the same link. RUNS sets hyperfine's count (3 unless given). The load of
 # the machine is printed before and after each round trip.
 #
 # Before the timed runs, one plan is run over a mount that logs sshfs's SFTP requests: the
-# requests of each kind per folder read, and the most threads sshfs ran meanwhile (sshfs serves
-# at most that many requests at once, however many a program keeps in flight).
+# requests of each kind per folder read, and the most threads sshfs ran meanwhile. Two of them
+# are sshfs's own (the session's and the one that reads the replies); the others serve the
+# kernel's requests, one each, however many a program keeps in flight. A folder costs sshfs two
+# round trips in one of them (OPENDIR; then READDIR asked twice at once, the names with their
+# details, which sshfs keeps, so the details read right after cost none, and the folder's end;
+# CLOSE is not waited for), which bounds any walk of the lower tree through the mount: that
+# least time is printed.
 #
 # Root only: it runs in a mount namespace of its own, which takes the mount with it when it ends;
 # it stops the sshd and the proxies it started. Only loopback addresses are used.
@@ -95,6 +100,10 @@ requests() {
   echo "SFTP requests per folder of the lower tree ($folders folders), most sshfs threads: $most"
   grep -o '^\[[0-9]*\] [A-Z_]*' "$work/requests.log" | awk -v f="$folders" \
     '{n[$2]++} END {for (k in n) printf "  %-10s %6d  %.2f per folder\n", k, n[k], n[k] / f}'
+  awk -v f="$folders" -v t="$most" -v r="$2" 'BEGIN {
+    w = t > 2 ? t - 2 : 1
+    printf "least time of any walk through the mount: %d folders x 2 round trips / %d at once = %.1f s\n",
+      f, w, f * 2 * r / 1000 / w }'
 }
 
 for rtt in "${rtts[@]}"; do
@@ -110,7 +119,7 @@ for rtt in "${rtts[@]}"; do
   before=()
   [ -n "${BEFORE:-}" ] && before=(-n before "$BEFORE --plan $pair/upper $work/mnt")
   echo "round trip $rtt ms; load: $(cat /proc/loadavg)"
-  requests "$proxy"
+  requests "$proxy" "$rtt"
   hyperfine -i --runs "${RUNS:-3}" --prepare "$mount" \
     -n plan "$build/app/Tandrel --plan $pair/upper $work/mnt" \
     "${before[@]}" \
