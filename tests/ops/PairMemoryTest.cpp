@@ -16,6 +16,7 @@
 #include "core/MemoryPlan.h"
 #include "core/PairMemoryStore.h"
 #include "ops/PairRun.h"
+#include "ops/RunLogLines.h"
 #include "tests/ops/RealOpsFixture.h"
 #include "tests/support/ScratchMounts.h"
 
@@ -544,6 +545,49 @@ TEST_F(PairMemoryTest, AnUndoNeverOverwritesALaterMemory) {
     EXPECT_EQ(ReadBytes(memoryFile), latest) << "the later memory stays as it was";
     const std::string log = ReadBytes(RunLogPath(platform_)).value_or("");
     EXPECT_NE(log.find("\tmemory\tleft"), std::string::npos) << log;
+  }
+}
+
+// Read back from the log, a run knows its identity, its deletions and its moves; the lines of
+// older versions (no identity, no sizes) are read too, their undo touching only what is sure.
+TEST(RunLogDeletionsAndMoves, AreReadBackWithTheRunsIdentity) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string id;
+    RunAction::Kind kind;
+    std::string target, from, place;
+    bool leftKnown;
+  };
+  const std::string run = "t\trun\tC:\\up\\\tC:\\low\\\ttrash";
+  const Case cases[] = {
+      {"deletion", run + "\tr1\nt\t>-\tC:\\low\\a.txt\t/t/a.txt\t4\t99\n", "r1",
+       RunAction::Kind::Trashed, "C:\\low\\a.txt", "", "/t/a.txt", true},
+      {"older deletion", run + "\nt\t<-\tC:\\up\\a.txt\t/t/a.txt\n", "",
+       RunAction::Kind::Trashed, "C:\\up\\a.txt", "", "/t/a.txt", false},
+      {"folder removed", run + "\tr2\nt\t>-\tC:\\low\\sub\\\t-\n", "r2",
+       RunAction::Kind::RemovedFolder, "C:\\low\\sub\\", "", "", false},
+      {"move", run + "\tr3\nt\t>>\tC:\\low\\b.txt\tC:\\low\\c.txt\t4\t99\n", "r3",
+       RunAction::Kind::Moved, "C:\\low\\c.txt", "C:\\low\\b.txt", "", true},
+      {"folder moved", run + "\tr4\nt\t<<\tC:\\up\\s\\\tC:\\up\\t\\\t-\t-\n", "r4",
+       RunAction::Kind::Moved, "C:\\up\\t\\", "C:\\up\\s\\", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RunReport> read = LastRunInLog(c.text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Id, c.id);
+    ASSERT_EQ(read->Actions.size(), 1u);
+    const RunAction& action = read->Actions[0];
+    EXPECT_EQ(action.What, c.kind);
+    EXPECT_EQ(action.Target, c.target);
+    EXPECT_EQ(action.From, c.from);
+    EXPECT_EQ(action.TrashPlace, c.place);
+    EXPECT_EQ(action.Left.Exists, c.leftKnown);
+    if (c.leftKnown) {
+      EXPECT_EQ(action.Left.Size, 4);
+    }
+    EXPECT_FALSE(LastRunInLog(c.text + "t\tundo\n").has_value());
   }
 }
 
