@@ -50,6 +50,12 @@ PairMemory MemoryAfterRun(Platform& platform, const PairPlan& plan, const PairMe
     std::string path = Below(plan, notice.Path);
     if (!path.empty()) unseen.push_back(std::move(path));
   }
+  // The memory before is kept in part only where the plan looked at part of the pair.
+  const bool keepsBefore = !scope.empty() || !unseen.empty();
+  after.Reserve((keepsBefore ? before.Entries().size() : 0) +
+                    (plan.InStep ? plan.InStep->Entries().size() : 0) + plan.Items.size(),
+                (keepsBefore ? before.PathBytes() : 0) +
+                    (plan.InStep ? plan.InStep->PathBytes() : 0));
   for (const PairMemory::Entry& entry : before.Entries()) {
     const std::string_view path = before.PathOf(entry);
     const bool outside = !scope.empty() && !Under(path, scope);

@@ -183,17 +183,27 @@ void PairMemory::Add(std::string_view path, bool folder, const RememberedSide& u
   entries_.push_back(entry);
 }
 
+void PairMemory::Reserve(std::size_t entries, std::size_t pathBytes) {
+  entries_.reserve(entries);
+  paths_.reserve(pathBytes);
+}
+
 void PairMemory::Seal() {
-  std::stable_sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    return PathOf(a) < PathOf(b);
-  });
+  const auto byPath = [this](const Entry& a, const Entry& b) { return PathOf(a) < PathOf(b); };
+  // Entries mostly come in path order (a plan's walk, a memory read back), with a few added
+  // after: only the part out of order is sorted, then merged in. Both keep entries of the same
+  // path in the order they were added.
+  const auto sortedEnd = std::is_sorted_until(entries_.begin(), entries_.end(), byPath);
+  if (sortedEnd != entries_.end()) {
+    std::stable_sort(sortedEnd, entries_.end(), byPath);
+    std::inplace_merge(entries_.begin(), sortedEnd, entries_.end(), byPath);
+  }
   // Of the same path, the one added last.
-  std::vector<Entry> kept;
-  kept.reserve(entries_.size());
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < entries_.size(); ++k)
     if (k + 1 == entries_.size() || PathOf(entries_[k]) != PathOf(entries_[k + 1]))
-      kept.push_back(entries_[k]);
-  entries_ = std::move(kept);
+      entries_[kept++] = entries_[k];
+  entries_.resize(kept);
   files_ = static_cast<std::size_t>(
       std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.Folder; }));
 }

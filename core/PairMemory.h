@@ -39,6 +39,8 @@ class PairMemory {
   // backslash), in any order; a path added again replaces the one before once sealed.
   void Add(std::string_view path, bool folder, const RememberedSide& upper,
            const RememberedSide& lower);
+  // Room for so many entries and bytes of their paths, ahead of adding them.
+  void Reserve(std::size_t entries, std::size_t pathBytes);
   // Puts the entries in path order (byte order, as the plan's items), for Find.
   void Seal();
 
@@ -52,6 +54,7 @@ class PairMemory {
   std::vector<Entry>::const_iterator LowerBound(std::string_view prefix) const;
   std::size_t Files() const { return files_; }
   bool Empty() const { return entries_.empty(); }
+  std::size_t PathBytes() const { return paths_.size(); }
 
  private:
   std::string paths_;

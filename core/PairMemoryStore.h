@@ -40,8 +40,30 @@ bool SavePairMemory(Platform& platform, const PairMemory& memory);
 bool HasPairMemory(Platform& platform, const std::string& upperFolder,
                    const std::string& lowerFolder);
 
-// Removes the memory of the pair of folders; true when there is none afterwards.
+// Removes the memory of the pair of folders (and the one kept for an undo of its last run);
+// true when there is none afterwards.
 bool ForgetPairMemory(Platform& platform, const std::string& upperFolder,
                       const std::string& lowerFolder);
+
+// Writes the memory a run leaves (`after`, its places set) as SavePairMemory does, and keeps
+// beside it the memory from before the run (`before`: Found, or none), tied to the run by its
+// identity in the log, so that an undo of the run can put it back. Without an identity only
+// the memory is written. False when the memory could not be written.
+bool SavePairMemoryOfRun(Platform& platform, const PairMemory& after, const MemoryLookup& before,
+                         const std::string& runId);
+
+// What an undo did with the memory of the pair.
+enum class MemoryPutBack : std::uint8_t {
+  NoneKept,   // none was kept for the run (a forgotten memory, a run of an older version)
+  Restored,   // the memory from before the run is the pair's again
+  Forgotten,  // the pair had none before the run, and has none again
+  Newer,      // the memory was written again since the run (by a later run): left as it is
+  Failed,     // it could not be written or removed
+};
+
+// After an undo of the run `runId` on the pair of folders: the memory from before the run
+// back, where the memory now is still the one that run wrote; never over a later one.
+MemoryPutBack PutBackMemoryBeforeRun(Platform& platform, const std::string& upperFolder,
+                                     const std::string& lowerFolder, const std::string& runId);
 
 }  // namespace tandrel

@@ -466,8 +466,6 @@ class TfrmMain : public QMainWindow {
   ExcludeSettings exclude_;
   std::shared_ptr<const ExcludeFilter> excludeRules_;
   std::optional<RunReport> lastRun_;  // the run an undo is offered for
-  // The memory of the pair before that run (none known: nullptr), put back by its undo.
-  std::shared_ptr<const MemoryLookup> memoryBeforeRun_;
   QSize previewSize_;  // the preview's size when it last closed (none yet: invalid)
   TListView* folderMenuList_ = nullptr;  // the list the folder menu was opened on
   int folderMenuRow_ = -1;

@@ -158,23 +158,41 @@ void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chose
                             const PlanRequest& request, const MemoryLookup& lookup) {
   if (plan.Items.empty()) {
     // Nothing to do: the pair is remembered as in step, for the next plan.
+    bool kept = true;
+    {
+      const CommandRunning running(commandDepth_);
+      WorkWatched(this, [&] {
+        try {
+          kept = RecordPairMemory(platform_, request, plan, lookup);
+        } catch (...) {
+          kept = false;
+        }
+      });
+    }
     std::string text = kNothingToAlign;
-    if (!RecordPairMemory(platform_, request, plan, lookup)) text.append("\n").append(kMemoryNotKept);
+    if (!kept) text.append("\n").append(kMemoryNotKept);
     messageBoxes_.MessageBox(text, MB_OK);
     return;
   }
   CancelFolderSteps();  // the run reads and writes the folders; the refill starts it again
   {
     const CommandRunning running(commandDepth_);
-    const RunReport report = RunPlanWatched(this, platform_, plan, chosen, toTrash);
+    bool kept = true;
+    // Recorded with the run, off the window's thread: after a cancelled run too, for what it
+    // did; never for a pair refused whole. Beside it the memory from before the run, for an
+    // undo of the run, in this session or a later one.
+    const RunReport report =
+        RunPlanWatched(this, platform_, plan, chosen, toTrash, [&](const RunReport& done) {
+          if (done.Overlap != FolderOverlap::Apart) return;
+          try {
+            kept = RecordPairMemory(platform_, request, plan, lookup, done.Id);
+          } catch (...) {
+            kept = false;
+          }
+        });
     // A new run ends the offer of the last one; only a run with the trash can be undone.
     SetUndoOffer(report.UsedTrash && !report.Actions.empty() ? std::optional(report)
                                                              : std::nullopt);
-    // Recorded after a cancelled run too, for what it did; never for a pair refused whole.
-    const bool kept = report.Overlap != FolderOverlap::Apart ||
-                      RecordPairMemory(platform_, request, plan, lookup);
-    memoryBeforeRun_ =
-        lastRun_ && lookup.Placed() ? std::make_shared<MemoryLookup>(lookup) : nullptr;
     RefillAfterCommand();
     std::string text = RunSummaryText(platform_, report);
     if (!kept) text.append("\n").append(kMemoryNotKept);
@@ -191,15 +209,10 @@ void TfrmMain::M_F_UndoClick(QObject*) {
   {
     const CommandRunning running(commandDepth_);
     const RunReport run = std::move(*lastRun_);
-    const std::shared_ptr<const MemoryLookup> before = memoryBeforeRun_;
     SetUndoOffer(std::nullopt);
+    // The memory from before the run comes back with it, whether the run was made in this
+    // session or read back from the log.
     const UndoReport report = UndoRunWatched(this, platform_, run);
-    // The pair as before the run: so is its memory, or the next plan would take what the undo
-    // brought back for changes made since.
-    if (before && before->What == MemoryLookup::State::Found)
-      SavePairMemory(platform_, before->Memory);
-    else if (before)
-      ForgetPairMemory(platform_, run.UpperFolder, run.LowerFolder);
     RefillAfterCommand();
     messageBoxes_.MessageBox(UndoSummaryText(platform_, report), MB_OK);
   }
@@ -223,14 +236,12 @@ void TfrmMain::M_F_ForgetClick(QObject*) {
   if (messageBoxes_.MessageBox(ForgetMemoryQuestion(platform_, upper, lower), MB_OKCANCEL) !=
       IDOK)
     return;
-  // An undo of the last run no longer puts a memory back.
-  memoryBeforeRun_.reset();
+  // With it goes the memory an undo of the last run would put back.
   messageBoxes_.MessageBox(
       ForgetPairMemory(platform_, upper, lower) ? kMemoryForgotten : kMemoryNotForgotten, MB_OK);
 }
 
 void TfrmMain::SetUndoOffer(std::optional<RunReport> run) {
-  if (!run) memoryBeforeRun_.reset();
   lastRun_ = std::move(run);
   M_F_Undo->setEnabled(lastRun_.has_value());
   UndoAlignment->setEnabled(lastRun_.has_value());

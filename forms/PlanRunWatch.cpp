@@ -11,6 +11,7 @@
 #include <string>
 
 #include "forms/PlanTexts.h"
+#include "ops/PairRun.h"
 #include "widgets/WorkBeside.h"
 
 namespace tandrel {
@@ -40,7 +41,8 @@ QString TimeLeftText(std::int64_t elapsedMs, std::uint64_t done, std::uint64_t t
 }  // namespace
 
 RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& plan,
-                         const std::vector<bool>& chosen, bool toTrash) {
+                         const std::vector<bool>& chosen, bool toTrash,
+                         const std::function<void(const RunReport&)>& afterRun) {
   RunState state;
   // The whole is shown from the start; the run's first report comes after a piece of a copy.
   for (std::size_t i = 0; i < plan.Items.size(); ++i) {
@@ -106,9 +108,14 @@ RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& pla
         } catch (...) {
           report.Cancelled = true;  // what was done is in the log; nothing more is tried
         }
+        if (afterRun) afterRun(report);
       },
       &watch);
   return report;
+}
+
+void WorkWatched(QWidget* owner, const std::function<void()>& work) {
+  RunBesideEvents(owner, work, nullptr);
 }
 
 UndoReport UndoRunWatched(QWidget* owner, Platform& platform, const RunReport& run) {
@@ -117,7 +124,7 @@ UndoReport UndoRunWatched(QWidget* owner, Platform& platform, const RunReport& r
       owner,
       [&] {
         try {
-          report = UndoRun(platform, run);
+          report = UndoPairRun(platform, run);
         } catch (...) {
         }
       },

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "core/PairPlan.h"
@@ -17,10 +18,17 @@ namespace tandrel {
 inline constexpr const char* kPlanRunWindowName = "PlanRunProgress";
 
 // RunPlan, watched: Cancel in the progress window stops the run after the file in progress.
+// `afterRun`, where given, is called with the report on the run's thread once the run ended
+// (what goes with the run, such as recording the pair's memory), before the window goes on.
 RunReport RunPlanWatched(QWidget* owner, Platform& platform, const PairPlan& plan,
-                         const std::vector<bool>& chosen, bool toTrash);
+                         const std::vector<bool>& chosen, bool toTrash,
+                         const std::function<void(const RunReport&)>& afterRun = {});
 
-// UndoRun on a thread of its own, the window taking no input meanwhile.
+// Work of the window's on a thread of its own, the window taking no input meanwhile; `work`
+// must not throw.
+void WorkWatched(QWidget* owner, const std::function<void()>& work);
+
+// UndoPairRun on a thread of its own, the window taking no input meanwhile.
 UndoReport UndoRunWatched(QWidget* owner, Platform& platform, const RunReport& run);
 
 }  // namespace tandrel

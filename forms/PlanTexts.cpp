@@ -214,6 +214,10 @@ std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
     if (report.GoneFromTrash.size() > kNamedInBox)
       text.append("\nほか ").append(Count(report.GoneFromTrash.size() - kNamedInBox)).append(" 個");
   }
+  if (report.Memory == MemoryPutBack::Newer)
+    text.append("\n").append(kMemoryNotPutBackNewer);
+  else if (report.Memory == MemoryPutBack::Failed)
+    text.append("\n").append(kMemoryNotPutBack);
   return text;
 }
 

@@ -70,6 +70,10 @@ inline constexpr const char* kNoMemoryMessage = "この組には前回の揃え�
 inline constexpr const char* kMemoryForgotten = "前回の揃えの記録を消しました．";
 inline constexpr const char* kMemoryNotForgotten = "前回の揃えの記録を消せませんでした．";
 inline constexpr const char* kMemoryNotKept = "前回の揃えの記録を書き込めませんでした．";
+// After an undo: the pair's memory is not put back as it was before the run.
+inline constexpr const char* kMemoryNotPutBackNewer =
+    "前回の揃えの記録はその後に書き直されていたため，そのままにしました．";
+inline constexpr const char* kMemoryNotPutBack = "前回の揃えの記録を元に戻せませんでした．";
 inline constexpr const char* kNothingToAlign = "揃えるものはありません．";
 
 inline constexpr const char* kUndoQuestion = "直前の揃えを元に戻しますか？";

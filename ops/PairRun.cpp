@@ -2,6 +2,7 @@
 #include "ops/PairRun.h"
 
 #include "core/MemoryRecord.h"
+#include "ops/RunLogLines.h"
 
 namespace tandrel {
 
@@ -13,13 +14,39 @@ std::vector<bool> DefaultChoice(const PairPlan& plan) {
 }
 
 bool RecordPairMemory(Platform& platform, const PlanRequest& request, const PairPlan& plan,
-                      const MemoryLookup& lookup) {
+                      const MemoryLookup& lookup, const std::string& runId) {
   if (!lookup.Placed() || plan.Cancelled) return true;
   std::string scope;
   if (!request.UpperEntry.empty() || !request.LowerEntry.empty())
     scope = (request.UpperEntry.empty() ? request.LowerEntry : request.UpperEntry) + '\\';
-  return SavePairMemory(platform, MemoryAfterRun(platform, plan, lookup.Memory, scope,
-                                                 request.LocalOffset));
+  return SavePairMemoryOfRun(
+      platform, MemoryAfterRun(platform, plan, lookup.Memory, scope, request.LocalOffset), lookup,
+      runId);
+}
+
+UndoReport UndoPairRun(Platform& platform, const RunReport& run) {
+  UndoReport report = UndoRun(platform, run);
+  if (!run.UsedTrash) return report;
+  // The pair as before the run: so is its memory, or the next plan would take what the undo
+  // brought back for changes made since, and carry them out again.
+  report.Memory = PutBackMemoryBeforeRun(platform, run.UpperFolder, run.LowerFolder, run.Id);
+  switch (report.Memory) {
+    case MemoryPutBack::Restored:
+      Log(platform, {"memory", "put back"});
+      break;
+    case MemoryPutBack::Forgotten:
+      Log(platform, {"memory", "forgotten"});
+      break;
+    case MemoryPutBack::Newer:
+      Log(platform, {"memory", "left: written again since the run"});
+      break;
+    case MemoryPutBack::Failed:
+      Log(platform, {"memory", "could not be put back"});
+      break;
+    case MemoryPutBack::NoneKept:
+      break;
+  }
+  return report;
 }
 
 UnattendedRun RunPairUnattended(Platform& platform, PlanRequest request) {
@@ -43,7 +70,7 @@ UnattendedRun RunPairUnattended(Platform& platform, PlanRequest request) {
     options.ToTrash = true;
     run.Report = RunPlan(platform, run.Plan, run.Chosen, options);
   }
-  run.MemoryKept = RecordPairMemory(platform, request, run.Plan, lookup);
+  run.MemoryKept = RecordPairMemory(platform, request, run.Plan, lookup, run.Report.Id);
   return run;
 }
 

@@ -18,9 +18,15 @@ std::vector<bool> DefaultChoice(const PairPlan& plan);
 // Records the memory of the pair after a run of `plan` (worked out by WorkOutPlanWithMemory
 // with CollectInStep, which found `lookup`) or after a plan with nothing to do; false when it
 // could not be written. Nothing is recorded for a plan cut short, nor where the pair's place
-// cannot be told.
+// cannot be told. With the run's identity (RunReport::Id) the memory from before the run is
+// kept for an undo of it.
 bool RecordPairMemory(Platform& platform, const PlanRequest& request, const PairPlan& plan,
-                      const MemoryLookup& lookup);
+                      const MemoryLookup& lookup, const std::string& runId = {});
+
+// Undoes the run (UndoRun) and puts back the pair's memory from before it, where the memory is
+// still the one that run recorded: the same for an undo in the session of the run and one read
+// back from the log.
+UndoReport UndoPairRun(Platform& platform, const RunReport& run);
 
 struct UnattendedRun {
   PairPlan Plan;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/PlanDeletion.h"
 
+#include "ops/RunLogLines.h"
+
 namespace tandrel {
 
 namespace {
@@ -58,7 +60,8 @@ void CarryOutDeletion(Platform& platform, const PairPlan& plan, const PlanItem& 
   }
   ++report.Deleted;
   report.Actions.push_back({RunAction::Kind::Trashed, target, planned, place});
-  log({arrow, target, place.empty() ? std::string_view("trash") : std::string_view(place)});
+  log({arrow, target, place.empty() ? std::string_view("trash") : std::string_view(place),
+       SizeField(planned), TimeField(planned)});
 }
 
 void UndoDeletion(Platform& platform, const RunAction& action, UndoReport& report,

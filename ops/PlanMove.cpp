@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/PlanMove.h"
 
+#include "ops/RunLogLines.h"
+
 namespace tandrel {
 
 namespace {
@@ -38,7 +40,7 @@ void CarryOutMove(Platform& platform, const PairPlan& plan, const PlanItem& item
   RunAction action{RunAction::Kind::Moved, to, leftSide, {}};
   action.From = from;
   report.Actions.push_back(std::move(action));
-  log({inLower ? ">>" : "<<", from, to});
+  log({inLower ? ">>" : "<<", from, to, SizeField(leftSide), TimeField(leftSide)});
 }
 
 void UndoMove(Platform& platform, const RunAction& action, UndoReport& report,

@@ -90,8 +90,9 @@ class PlanRunner {
 
   RunReport Run() {
     CountWork();
-    Log(platform_,
-        {"run", plan_.UpperFolder, plan_.LowerFolder, options_.ToTrash ? "trash" : "no-trash"});
+    report_.Id = NewRunId();
+    Log(platform_, {"run", plan_.UpperFolder, plan_.LowerFolder,
+                    options_.ToTrash ? "trash" : "no-trash", report_.Id});
     // The folders first, in order (each before what it holds), then the files.
     std::vector<std::size_t> files, moves, deletions;
     for (std::size_t i = 0; i < plan_.Items.size(); ++i) {
@@ -493,6 +494,18 @@ FileUndo FileUndoOf(Platform& platform, RunAction& action) {
   return FileUndo::LeaveAlone;
 }
 
+// Whether a deletion or a move read back from the log can still be undone: the place it left
+// empty is still empty, and what it left is still there (in the trash, or where it was moved).
+bool DeletionOrMoveUndoable(Platform& platform, const RunAction& action) {
+  if (action.What == RunAction::Kind::RemovedFolder) return NothingAt(platform, action.Target);
+  SearchRec details;
+  if (action.What == RunAction::Kind::Trashed)
+    return !action.TrashPlace.empty() && NothingAt(platform, action.Target) &&
+           platform.TrashedDetails(action.TrashPlace, details);
+  return NothingAt(platform, action.From) && platform.GetFileDetails(action.Target, details) &&
+         ((details.Attr & faDirectory) != 0) == !action.Left.Exists;
+}
+
 }  // namespace
 
 RunReport RunPlan(Platform& platform, const PairPlan& plan, const std::vector<bool>& chosen,
@@ -599,6 +612,11 @@ std::optional<RunReport> LastUndoableRunInLog(Platform& platform) {
   if (!run || !run->UsedTrash) return std::nullopt;
   for (RunAction action : run->Actions) {
     if (action.What == RunAction::Kind::MadeFolder) continue;
+    if (action.What == RunAction::Kind::Trashed || action.What == RunAction::Kind::RemovedFolder ||
+        action.What == RunAction::Kind::Moved) {
+      if (DeletionOrMoveUndoable(platform, action)) return run;
+      continue;
+    }
     const FileUndo undo = FileUndoOf(platform, action);
     if (undo == FileUndo::Undo || undo == FileUndo::OnlyBring) return run;
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PairMemoryStore.h"
 #include "core/PairPlan.h"
 #include "platform/Platform.h"
 
@@ -62,6 +63,7 @@ struct RunAction {
 };
 
 struct RunReport {
+  std::string Id;  // the run's identity in the log (its "run" line); empty for none
   std::string UpperFolder;  // the pair the run was made on (drive paths)
   std::string LowerFolder;
   std::uint32_t ToLower = 0;  // files copied from the upper folder to the lower one
@@ -104,6 +106,8 @@ struct UndoReport {
   std::vector<std::string> LeftAlone;  // drive paths changed since the run, not touched
   // Drive paths whose old file the trash no longer holds (emptied since), not touched.
   std::vector<std::string> GoneFromTrash;
+  // What became of the pair's memory (UndoPairRun).
+  MemoryPutBack Memory = MemoryPutBack::NoneKept;
 };
 
 // Undoes a run made with the trash option, last action first: a file it copied where nothing

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 
 namespace tandrel {
@@ -70,6 +71,17 @@ void Log(Platform& platform, std::initializer_list<std::string_view> fields) {
   (void)platform.AppendToLog(line);
 }
 
+std::string NewRunId() {
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  std::random_device random;
+  char text[48];
+  std::snprintf(text, sizeof text, "%016llx-%08x", static_cast<unsigned long long>(sinceEpoch),
+                static_cast<unsigned>(random()));
+  return text;
+}
+
 std::string SizeField(const PlanSide& side) {
   return side.Exists ? std::to_string(side.Size) : std::string("-");
 }
@@ -94,6 +106,7 @@ std::optional<RunReport> LastRunInLog(std::string_view text) {
       run->UpperFolder = std::string(fields[1]);
       run->LowerFolder = std::string(fields[2]);
       run->UsedTrash = fields[3] == "trash";
+      if (fields.size() >= 5) run->Id = std::string(fields[4]);
       actionOf.clear();
       dropped.clear();
       continue;
@@ -102,6 +115,27 @@ std::optional<RunReport> LastRunInLog(std::string_view text) {
     if (kind == "undo") {
       run.reset();
       dropped.clear();
+      continue;
+    }
+    if ((kind == ">-" || kind == "<-") && fields.size() >= 3) {
+      RunAction action;
+      action.Target = std::string(fields[1]);
+      const std::string_view place = fields[2];
+      action.What = place == "-" ? RunAction::Kind::RemovedFolder : RunAction::Kind::Trashed;
+      if (place != "-" && place != "trash") action.TrashPlace = std::string(place);
+      if (fields.size() >= 5) action.Left = SideOf(fields[3], fields[4]);
+      ++run->Deleted;
+      run->Actions.push_back(std::move(action));
+      continue;
+    }
+    if ((kind == ">>" || kind == "<<") && fields.size() >= 3) {
+      RunAction action;
+      action.What = RunAction::Kind::Moved;
+      action.From = std::string(fields[1]);
+      action.Target = std::string(fields[2]);
+      if (fields.size() >= 5) action.Left = SideOf(fields[3], fields[4]);
+      ++run->Moved;
+      run->Actions.push_back(std::move(action));
       continue;
     }
     if ((kind != ">" && kind != "<") || fields.size() < 5) continue;

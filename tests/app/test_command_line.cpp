@@ -671,7 +671,11 @@ void CommandLineTest::runBringsThePairInStepAndRemembersIt() {
                                    "moved, 0 deleted, 0 skipped, 0 conflicts and 0 guarded deletions "
                                    "left\n"));
   QCOMPARE(run.exitCode, 0);
-  QCOMPARE(QDir(home + "/state/Quorrin/pairs").entryList(QDir::Files).size(), 1);
+  // One memory (beside it only what an undo of the run would put back).
+  QCOMPARE(QDir(home + "/state/Quorrin/pairs")
+               .entryList({QStringLiteral("*.pair")}, QDir::Files)
+               .size(),
+           1);
   QVERIFY(QFile::exists(home + "/data/Trash/files/b.txt"));  // the older file replaced
   QFile log(home + "/state/Quorrin/Tandrel.log");
   QVERIFY(log.open(QIODevice::ReadOnly));

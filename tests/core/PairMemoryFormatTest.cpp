@@ -3,6 +3,7 @@
 // path; anything else (another file, a cut or damaged one) reads as no memory at all.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,34 @@ TEST(PairMemoryFormatTest, WhatIsWrittenReadsBackInPathOrder) {
   EXPECT_EQ(read.Find("a\\y.txt")->Lower.Size, 2);
   EXPECT_EQ(read.Find("a\\x.txt"), nullptr);
   EXPECT_EQ(read.Find("a"), nullptr);
+}
+
+// Entries come mostly in path order with a few added after; whatever the order, the memory
+// ends in path order with the entry added last for each path.
+TEST(PairMemoryFormatTest, SealingKeepsTheLastOfEachPathInAnyOrderOfAdding) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"a", "b", "c"},                 // in order
+      {"c", "b", "a"},                 // reversed
+      {"a", "b", "b", "c", "b"},       // a path again inside the ordered part and after it
+      {"a", "c", "b", "a", "c"},       // ordered part, then the rest out of order
+      {"b", "b", "b"},                 // one path only
+      {"a", "b", "c", "a", "b", "c"},  // everything twice
+  };
+  for (const std::vector<std::string>& order : orders) {
+    PairMemory memory;
+    std::map<std::string, std::int64_t> last;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const auto size = static_cast<std::int64_t>(k);
+      memory.Add(order[k], false, {size, 0, 0}, {size, 0, 0});
+      last[order[k]] = size;
+    }
+    memory.Seal();
+    std::vector<Remembered> expected;
+    for (const auto& [path, size] : last)
+      expected.push_back({path, false, {size, 0, 0}, {size, 0, 0}});
+    EXPECT_EQ(All(memory), expected) << testing::PrintToString(order);
+    EXPECT_EQ(memory.Files(), last.size());
+  }
 }
 
 TEST(PairMemoryFormatTest, AnEmptyMemoryReadsBack) {

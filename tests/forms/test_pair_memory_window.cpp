@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "forms/PlanPreview.h"
 #include "forms/PlanTableModel.h"
@@ -70,6 +72,7 @@ class PairMemoryWindowTest : public QObject {
   void aPlanWithNothingToDoIsRemembered();
   void theFileMenuForgetsTheMemoryAfterAQuestion();
   void aMemoryThatCannotBeWrittenIsSaidInTheClosingBox();
+  void anUndoInANewWindowPutsBackTheMemoryFromBeforeTheRun();
   void aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable_data();
   void aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable();
 
@@ -77,6 +80,14 @@ class PairMemoryWindowTest : public QObject {
   std::string Up(const std::string& path) const { return root_ + "/up/" + path; }
   std::string Low(const std::string& path) const { return root_ + "/low/" + path; }
   std::string PairsFolder() const { return home_.path().toStdString() + "/state/Quorrin/pairs"; }
+  // The memory files of the pairs folder (not the memories kept beside them for an undo).
+  std::vector<std::string> MemoryFiles() const {
+    std::vector<std::string> files;
+    for (std::string& name : posixtest::FolderNames(PairsFolder()))
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".pair") == 0)
+        files.push_back(std::move(name));
+    return files;
+  }
   std::string Trashed(const std::string& name) const {
     return home_.path().toStdString() + "/data/Trash/files/" + name;
   }
@@ -169,7 +180,7 @@ void PairMemoryWindowTest::BringInStep() {
   QVERIFY(RunAndClose(preview).startsWith(QStringLiteral("下へ 1 個，上へ 0 個のファイルをコピーしました．")));
   QCOMPARE(ReadHostFile(Low("o1.txt")), std::string("file o1.txt"));
   QVERIFY(HostExists(PairsFolder()));
-  QCOMPARE(posixtest::FolderNames(PairsFolder()).size(), std::size_t{1});
+  QCOMPARE(MemoryFiles().size(), std::size_t{1});
 }
 
 void PairMemoryWindowTest::changesSinceTheLastRunAreToldApartRunAndUndone() {
@@ -319,6 +330,47 @@ void PairMemoryWindowTest::changesSinceTheLastRunAreToldApartRunAndUndone() {
   QTRY_VERIFY(!w_->PlanPreviewWindow());
 }
 
+void PairMemoryWindowTest::anUndoInANewWindowPutsBackTheMemoryFromBeforeTheRun() {
+  Start();
+  if (QTest::currentTestFailed()) return;
+  BringInStep();
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(::unlink(Up("a.txt").c_str()), 0);                               // deleted above
+  QCOMPARE(::rename(Up("b.txt").c_str(), Up("b-renamed.txt").c_str()), 0);  // moved above
+  PlanPreview* preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(preview->Model->rowCount(), 2);
+  QVERIFY(RunAndClose(preview).contains(QStringLiteral("削除した 1 個のファイルをごみ箱に移動しました．")));
+  QVERIFY(!HostExists(Low("a.txt")));
+  QVERIFY(HostExists(Low("b-renamed.txt")));
+
+  // The program closed and opened again: the undo comes from the log.
+  windows_.reset();
+  w_ = nullptr;
+  Start();
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(w_->UndoOffered());
+  messages_.shown.clear();
+  w_->M_F_Undo->trigger();
+  QTRY_COMPARE(messages_.shown.size(), std::size_t{2});
+  QCOMPARE(QString::fromStdString(messages_.shown[1].text),
+           QStringLiteral("2 個のファイルを元に戻し，0 個を取り除きました（ファイルはごみ箱へ）．"));
+  QCOMPARE(ReadHostFile(Low("a.txt")), std::string("file a.txt"));
+  QCOMPARE(ReadHostFile(Low("b.txt")), std::string("file b.txt"));
+  // As before the run: the user's deletion and move are proposed again below, never undone
+  // above (a.txt copied back up, b-renamed.txt moved back).
+  preview = OpenWholePreview();
+  QVERIFY(preview);
+  QCOMPARE(preview->Model->rowCount(), 2);
+  QCOMPARE(Cell(*preview, RowOf(*preview, QStringLiteral("a.txt")), PlanTableModel::kDirection),
+           QStringLiteral("削除（ごみ箱へ）"));
+  QCOMPARE(Cell(*preview, RowOf(*preview, QStringLiteral("b.txt → b-renamed.txt")),
+                PlanTableModel::kReason),
+           QStringLiteral("前回の揃えの後で上段で移動"));
+  preview->reject();
+  QTRY_VERIFY(!w_->PlanPreviewWindow());
+}
+
 void PairMemoryWindowTest::deletionsRunOnlyWithTheTrash() {
   Start();
   if (QTest::currentTestFailed()) return;
@@ -379,7 +431,7 @@ void PairMemoryWindowTest::aPlanWithNothingToDoIsRemembered() {
   // Nothing was done: the undo offered before (if any) stays.
   const bool offered = w_->UndoOffered();
   QCOMPARE(RunAndClose(preview), QStringLiteral("揃えるものはありません．"));
-  QCOMPARE(posixtest::FolderNames(PairsFolder()).size(), std::size_t{1});
+  QCOMPARE(MemoryFiles().size(), std::size_t{1});
   QCOMPARE(w_->UndoOffered(), offered);
   // Remembered: a file deleted since is deleted on the other side.
   QCOMPARE(::unlink(Low("a.txt").c_str()), 0);
@@ -417,7 +469,7 @@ void PairMemoryWindowTest::theFileMenuForgetsTheMemoryAfterAQuestion() {
   QCOMPARE(messages_.shown.size(), std::size_t{1});
   QCOMPARE(QString::fromStdString(messages_.shown[0].text), question);
   QCOMPARE(messages_.shown[0].type, unsigned(MB_OKCANCEL));
-  QCOMPARE(posixtest::FolderNames(PairsFolder()).size(), std::size_t{1});
+  QCOMPARE(MemoryFiles().size(), std::size_t{1});
   // OK: forgotten, and the next plan is as at the first run (nothing deleted).
   messages_.shown.clear();
   messages_.answers = {IDOK};
@@ -484,7 +536,7 @@ void PairMemoryWindowTest::aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable() {
     for (std::size_t k = 0; k < (change == "empty" ? std::size(all) : 6); ++k)
       QCOMPARE(::unlink(Up(all[k]).c_str()), 0);
   if (change == "garbage") {
-    const std::string file = PairsFolder() + "/" + posixtest::FolderNames(PairsFolder())[0];
+    const std::string file = PairsFolder() + "/" + MemoryFiles()[0];
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a memory";
     QCOMPARE(::unlink(Up("a.txt").c_str()), 0);
   }

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/MemoryPlan.h"
 #include "core/PairMemoryStore.h"
 #include "ops/PairRun.h"
+#include "ops/RunLogLines.h"
 #include "tests/ops/RealOpsFixture.h"
 #include "tests/support/ScratchMounts.h"
 
@@ -86,9 +89,20 @@ class PairMemoryTest : public RealPlatformOpsTest {
     ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from;
   }
 
+  // The memory files of pairs (not the memories kept beside them for an undo).
   std::vector<std::string> PairsFiles() {
     const std::string pairs = state_ / "state/Quorrin/pairs";
-    return Exists(pairs) ? FolderNames(pairs) : std::vector<std::string>{};
+    std::vector<std::string> files;
+    if (Exists(pairs))
+      for (std::string& name : FolderNames(pairs))
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".pair") == 0)
+          files.push_back(std::move(name));
+    return files;
+  }
+  // Every file of the pairs folder.
+  std::vector<std::string> AllPairsFiles() {
+    const std::string pairs = state_ / "state/Quorrin/pairs";
+    return Exists(pairs) ? Names(pairs) : std::vector<std::string>{};
   }
 
   TempFolder state_;
@@ -395,9 +409,186 @@ TEST_F(PairMemoryTest, AForgottenMemoryLeavesThePairAsAtItsFirstRun) {
   EXPECT_EQ(PlanLines(), std::vector<std::string>{">- a.txt"});
   EXPECT_TRUE(ForgetPairMemory(platform_, folder1_, folder2_));
   EXPECT_FALSE(HasPairMemory(platform_, folder1_, folder2_));
-  EXPECT_TRUE(PairsFiles().empty());
+  EXPECT_TRUE(AllPairsFiles().empty()) << "nor is one kept for an undo";
   EXPECT_EQ(PlanLines(), std::vector<std::string>{"< a.txt"});
   EXPECT_TRUE(Exists(Low("a.txt")));
+}
+
+// Undone, a run leaves the pair as before it, and so its memory: the next plan proposes what
+// the plan before the run did, never what would undo the user's own changes (a file deleted
+// copied back, a file or folder moved moved back). The same whether the undo follows the run in
+// the same session or is read back from the log after the program was closed.
+struct UndoCase {
+  const char* name;
+  std::function<void(PairMemoryTest&)> change;  // in the upper folder, before the run undone
+  std::vector<std::string> planBefore;          // the plan of that run
+  bool fromLog;
+};
+
+class PairMemoryUndo : public PairMemoryTest, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(PairMemoryUndo, PutsBackTheMemoryFromBeforeTheRun) {
+  const UndoCase& c = GetParam();
+  Both("a.txt", "aaa");
+  Both("b.txt", "bbb");
+  Both("sub/d.txt", "ddd");
+  Others();
+  ASSERT_TRUE(RunPair().MemoryKept);
+  ASSERT_TRUE(PlanLines().empty());
+  c.change(*this);
+  ASSERT_EQ(PlanLines(), c.planBefore);
+  const UnattendedRun run = RunPair();
+  ASSERT_TRUE(run.MemoryKept);
+  ASSERT_TRUE(run.Report.Skipped.empty());
+  ASSERT_FALSE(run.Report.Id.empty());
+  ASSERT_TRUE(PlanLines().empty());
+
+  RunReport undone = run.Report;
+  if (c.fromLog) {
+    // A new session knows the run by its log alone.
+    const std::optional<RunReport> read = LastUndoableRunInLog(platform_);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Id, run.Report.Id);
+    EXPECT_EQ(read->Actions.size(), run.Report.Actions.size());
+    undone = *read;
+  }
+  const UndoReport undo = UndoPairRun(platform_, undone);
+  EXPECT_EQ(undo.Restored, run.Report.Actions.size());
+  EXPECT_TRUE(undo.LeftAlone.empty());
+  EXPECT_EQ(undo.Memory, MemoryPutBack::Restored);
+  EXPECT_EQ(PlanLines(), c.planBefore);
+  EXPECT_EQ(PairsFiles().size(), 1u);
+  EXPECT_EQ(AllPairsFiles().size(), 1u) << "the memory kept for the undo is used up";
+  EXPECT_FALSE(LastUndoableRunInLog(platform_).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PairMemoryUndo,
+    ::testing::ValuesIn(std::vector<UndoCase>{
+        {"DeletedInSession", [](PairMemoryTest& pair) { ::unlink(pair.Up("a.txt").c_str()); },
+         {">- a.txt"}, false},
+        {"DeletedFromLog", [](PairMemoryTest& pair) { ::unlink(pair.Up("a.txt").c_str()); },
+         {">- a.txt"}, true},
+        {"MovedFromLog",
+         [](PairMemoryTest& pair) { pair.Rename(pair.Up("b.txt"), pair.Up("b-renamed.txt")); },
+         {">> b.txt -> b-renamed.txt"}, true},
+        {"FolderMovedFromLog",
+         [](PairMemoryTest& pair) { pair.Rename(pair.Up("sub"), pair.Up("sub-moved")); },
+         {">> sub\\ -> sub-moved\\"}, true},
+        {"EditedFromLog",
+         [](PairMemoryTest& pair) { pair.Write(pair.Up("b.txt"), "edited above", kBase + 60); },
+         {"> b.txt"}, true},
+    }),
+    [](const ::testing::TestParamInfo<UndoCase>& row) { return std::string(row.param.name); });
+
+// A pair with no memory before a run has none after its undo, in the session or from the log.
+TEST_F(PairMemoryTest, AnUndoOfTheFirstRunForgetsTheMemory) {
+  for (const bool fromLog : {false, true}) {
+    SCOPED_TRACE(fromLog ? "from the log" : "in the session");
+    Both("a.txt");
+    Write(Up("new.txt"), "only above");
+    const UnattendedRun run = RunPair();
+    ASSERT_TRUE(run.MemoryKept);
+    ASSERT_EQ(run.Report.ToLower, 1u);
+    ASSERT_TRUE(HasPairMemory(platform_, folder1_, folder2_));
+    const std::optional<RunReport> read = LastUndoableRunInLog(platform_);
+    ASSERT_TRUE(read.has_value());
+    const UndoReport undo = UndoPairRun(platform_, fromLog ? *read : run.Report);
+    EXPECT_EQ(undo.Removed, 1u);
+    EXPECT_FALSE(Exists(Low("new.txt")));
+    EXPECT_EQ(undo.Memory, MemoryPutBack::Forgotten);
+    EXPECT_FALSE(HasPairMemory(platform_, folder1_, folder2_));
+    EXPECT_TRUE(AllPairsFiles().empty());
+    // As at the first run: the file is copied, nothing deleted.
+    EXPECT_EQ(PlanLines(), std::vector<std::string>{"> new.txt"});
+  }
+}
+
+// A run or a plan with nothing to do after the run undone wrote the memory again: the undo
+// leaves that memory as it is, and says so.
+TEST_F(PairMemoryTest, AnUndoNeverOverwritesALaterMemory) {
+  const std::function<void(PairMemoryTest&)> later[] = {
+      [](PairMemoryTest& pair) {  // a run that copies
+        pair.Write(pair.Up("x1.txt"), "edited above", kBase + 60);
+        const UnattendedRun next = pair.RunPair();
+        ASSERT_EQ(next.Report.ToLower, 1u);
+        ASSERT_FALSE(next.Report.Id.empty());
+      },
+      [](PairMemoryTest& pair) {  // a plan with nothing to do that finds a file new on both sides
+        pair.Both("new.txt", "made on both sides");
+        const UnattendedRun next = pair.RunPair();
+        ASSERT_TRUE(next.Report.Actions.empty());
+      },
+  };
+  for (std::size_t k = 0; k < std::size(later); ++k) {
+    SCOPED_TRACE(k);
+    const std::string pairs = state_ / "state/Quorrin/pairs";
+    posixtest::RemoveTree(pairs);
+    posixtest::RemoveTree(drive_ + "/up");
+    posixtest::RemoveTree(drive_ + "/low");
+    Both("a.txt", "aaa");
+    Others();
+    ASSERT_TRUE(RunPair().MemoryKept);
+    ::unlink(Up("a.txt").c_str());
+    const UnattendedRun run = RunPair();
+    ASSERT_EQ(run.Report.Deleted, 1u);
+    later[k](*this);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(PairsFiles().size(), 1u);
+    const std::string memoryFile = pairs + "/" + PairsFiles()[0];
+    const std::optional<std::string> latest = ReadBytes(memoryFile);
+    ASSERT_TRUE(latest.has_value());
+
+    const UndoReport undo = UndoPairRun(platform_, run.Report);
+    EXPECT_EQ(undo.Restored, 1u);
+    EXPECT_EQ(undo.Memory, MemoryPutBack::Newer);
+    EXPECT_EQ(ReadBytes(memoryFile), latest) << "the later memory stays as it was";
+    const std::string log = ReadBytes(RunLogPath(platform_)).value_or("");
+    EXPECT_NE(log.find("\tmemory\tleft"), std::string::npos) << log;
+  }
+}
+
+// Read back from the log, a run knows its identity, its deletions and its moves; the lines of
+// older versions (no identity, no sizes) are read too, their undo touching only what is sure.
+TEST(RunLogDeletionsAndMoves, AreReadBackWithTheRunsIdentity) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string id;
+    RunAction::Kind kind;
+    std::string target, from, place;
+    bool leftKnown;
+  };
+  const std::string run = "t\trun\tC:\\up\\\tC:\\low\\\ttrash";
+  const Case cases[] = {
+      {"deletion", run + "\tr1\nt\t>-\tC:\\low\\a.txt\t/t/a.txt\t4\t99\n", "r1",
+       RunAction::Kind::Trashed, "C:\\low\\a.txt", "", "/t/a.txt", true},
+      {"older deletion", run + "\nt\t<-\tC:\\up\\a.txt\t/t/a.txt\n", "",
+       RunAction::Kind::Trashed, "C:\\up\\a.txt", "", "/t/a.txt", false},
+      {"folder removed", run + "\tr2\nt\t>-\tC:\\low\\sub\\\t-\n", "r2",
+       RunAction::Kind::RemovedFolder, "C:\\low\\sub\\", "", "", false},
+      {"move", run + "\tr3\nt\t>>\tC:\\low\\b.txt\tC:\\low\\c.txt\t4\t99\n", "r3",
+       RunAction::Kind::Moved, "C:\\low\\c.txt", "C:\\low\\b.txt", "", true},
+      {"folder moved", run + "\tr4\nt\t<<\tC:\\up\\s\\\tC:\\up\\t\\\t-\t-\n", "r4",
+       RunAction::Kind::Moved, "C:\\up\\t\\", "C:\\up\\s\\", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RunReport> read = LastRunInLog(c.text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Id, c.id);
+    ASSERT_EQ(read->Actions.size(), 1u);
+    const RunAction& action = read->Actions[0];
+    EXPECT_EQ(action.What, c.kind);
+    EXPECT_EQ(action.Target, c.target);
+    EXPECT_EQ(action.From, c.from);
+    EXPECT_EQ(action.TrashPlace, c.place);
+    EXPECT_EQ(action.Left.Exists, c.leftKnown);
+    if (c.leftKnown) {
+      EXPECT_EQ(action.Left.Size, 4);
+    }
+    EXPECT_FALSE(LastRunInLog(c.text + "t\tundo\n").has_value());
+  }
 }
 
 }  // namespace
