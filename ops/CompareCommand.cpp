@@ -60,10 +60,11 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
       CompareCommandLine(ntFamily, upperPath, lowerPath, outputPath).size() > kOldFamilyCommandLimit)
     return fail(kPathTooDeepMessage);
 
-  std::function<bool()> keepWaiting;
-  if (waiter)
-    keepWaiting = [&] { return waiter->KeepWaiting(upperPath, lowerPath); };
-  const CompareRun run = platform.RunCompare(upperPath, lowerPath, outputPath, keepWaiting);
+  const auto command = [&](const std::function<bool()>& keepWaiting) {
+    return platform.RunCompare(upperPath, lowerPath, outputPath, keepWaiting);
+  };
+  const CompareRun run =
+      waiter ? waiter->Wait(upperPath, lowerPath, command) : command(std::function<bool()>());
   if (run.stopped) {
     platform.DeleteFile(outputPath);
     return std::nullopt;
