@@ -320,7 +320,9 @@ int F5(int argc, char** argv, const std::string& folder, bool fillAnew) {
     MarkListPair(main.ListView1->Items(), main.ListView2->Items());
   } else {
     emit main.RefreshLists->activated();
-    while (main.ReadingInBackground()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits as the program does, without spinning, so that only its own work is counted.
+    while (main.ReadingInBackground())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   main.repaint();
   QCoreApplication::processEvents();
@@ -390,7 +392,9 @@ int Pair(int argc, char** argv, const std::string& upper, const std::string& low
     clock.restart();
     cpu = CpuSeconds();
     emit main.RefreshLists->activated();
-    while (main.ReadingInBackground()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits as the program does, without spinning, so that only its own work is counted.
+    while (main.ReadingInBackground())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     main.repaint();
     QCoreApplication::processEvents();
     report("f5");

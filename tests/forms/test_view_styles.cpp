@@ -56,8 +56,8 @@ void FillList(ListItems& items, int count) {
     item.Caption = "file" + std::to_string(i) + ".txt";
     item.SubItem0 = "1KB";
     item.SubItem1 = "2024/01/01 00:00:00";
-    item.Data = ekFile;
-    item.ImageIndex = cmNoNamesake;
+    item.Data = static_cast<std::int8_t>(ekFile);
+    item.ImageIndex = static_cast<std::int8_t>(cmNoNamesake);
     entries.push_back(item);
   }
   items.Assign(std::move(entries));
