@@ -58,6 +58,16 @@ bool SavePairMemory(Platform& platform, const PairMemory& memory) {
                                       bytes);
 }
 
+bool HasPairMemory(Platform& platform, const std::string& upperFolder,
+                   const std::string& lowerFolder) {
+  const std::string upperPlace = platform.PlaceOfFolder(upperFolder);
+  const std::string lowerPlace = platform.PlaceOfFolder(lowerFolder);
+  if (upperPlace.empty() || lowerPlace.empty()) return false;
+  std::string bytes;
+  return platform.ReadPairMemoryFile(MemoryFileName(upperPlace, lowerPlace), bytes) ==
+         ReadResult::Ok;
+}
+
 bool ForgetPairMemory(Platform& platform, const std::string& upperFolder,
                       const std::string& lowerFolder) {
   const std::string upperPlace = platform.PlaceOfFolder(upperFolder);

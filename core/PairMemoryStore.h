@@ -36,6 +36,10 @@ MemoryLookup LoadPairMemory(Platform& platform, const std::string& upperFolder,
 // not be written (the one before stays).
 bool SavePairMemory(Platform& platform, const PairMemory& memory);
 
+// Whether the pair of folders has a memory file (read or not).
+bool HasPairMemory(Platform& platform, const std::string& upperFolder,
+                   const std::string& lowerFolder);
+
 // Removes the memory of the pair of folders; true when there is none afterwards.
 bool ForgetPairMemory(Platform& platform, const std::string& upperFolder,
                       const std::string& lowerFolder);

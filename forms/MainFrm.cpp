@@ -200,6 +200,7 @@ void TfrmMain::BuildMenus() {
   // The program's own, in a group of their own above the last item.
   M_F_Align = AddItem(M_F_File, "M_F_Align", QStringLiteral("フォルダの中身を揃える(&A)..."));
   M_F_Undo = AddItem(M_F_File, "M_F_Undo", QStringLiteral("直前の揃えを元に戻す(&U)"));
+  M_F_Forget = AddItem(M_F_File, "M_F_Forget", QStringLiteral("前回の揃えの記録を消す(&M)..."));
   M_F_001 = AddSeparator(M_F_File, "M_F_001");
   M_F_Exit = AddItem(M_F_File, "M_F_Exit", QStringLiteral("終了(&X)"));
 

@@ -20,6 +20,7 @@
 #include "core/ExcludeFilter.h"
 #include "core/ListItems.h"
 #include "core/ListRefill.h"
+#include "core/PairMemoryStore.h"
 #include "core/PairPlan.h"
 #include "ops/PlanRun.h"
 #include "widgets/ImageLists.h"
@@ -172,6 +173,9 @@ class TfrmMain : public QMainWindow {
   void OpenFolderInPane(int panel, const std::string& drivePath);
   // "直前の揃えを元に戻す" of the File menu and Ctrl+Z: asks, then undoes the last run.
   void M_F_UndoClick(QObject* Sender);
+  // "前回の揃えの記録を消す..." of the File menu: asks, naming the pair of the two panes'
+  // folders, then forgets its memory (the next plan is made as at its first run).
+  void M_F_ForgetClick(QObject* Sender);
   // Shows the folder menu at `at` (on the screen) for the selected entry of `list`.
   void PopupFolderMenu(TListView* list, const QPoint& at);
   // Enables the folder menu's commands for the folder entry `row` of `list`.
@@ -263,6 +267,7 @@ class TfrmMain : public QMainWindow {
   QAction* M_V_Exclude;
   QAction* M_F_Align;
   QAction* M_F_Undo;
+  QAction* M_F_Forget;
   QAction* M_F_001;  // separator
   QMenu* M_H_Help;
   QAction* M_H_About;
@@ -355,7 +360,10 @@ class TfrmMain : public QMainWindow {
   void BuildAlignment();
   // The preview of the whole pair (both names empty) or of a folder entry and its namesake.
   void OpenPlanPreview(const std::string& upperEntry, const std::string& lowerEntry);
-  void RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash);
+  // Carries out the chosen items of the plan (nothing for a plan with nothing to do), then
+  // records the memory of the pair the plan found (`lookup`).
+  void RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash,
+                    const PlanRequest& request, const MemoryLookup& lookup);
   // Reads both lists again and marks them, as after a copy; the folder states follow.
   void RefillAfterCommand();
   void SetUndoOffer(std::optional<RunReport> run);
@@ -458,6 +466,8 @@ class TfrmMain : public QMainWindow {
   ExcludeSettings exclude_;
   std::shared_ptr<const ExcludeFilter> excludeRules_;
   std::optional<RunReport> lastRun_;  // the run an undo is offered for
+  // The memory of the pair before that run (none known: nullptr), put back by its undo.
+  std::shared_ptr<const MemoryLookup> memoryBeforeRun_;
   QSize previewSize_;  // the preview's size when it last closed (none yet: invalid)
   TListView* folderMenuList_ = nullptr;  // the list the folder menu was opened on
   int folderMenuRow_ = -1;

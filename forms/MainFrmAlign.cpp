@@ -15,6 +15,7 @@
 #include "forms/PlanRunWatch.h"
 #include "forms/PlanTexts.h"
 #include "ops/CopyCommand.h"
+#include "ops/PairRun.h"
 #include "widgets/PaneWatch.h"
 
 namespace tandrel {
@@ -56,8 +57,12 @@ void TfrmMain::BuildAlignment() {
   UndoAlignment->setObjectName(QStringLiteral("UndoAlignment"));
   UndoAlignment->setContext(Qt::WindowShortcut);
   connect(UndoAlignment, &QShortcut::activated, this, [this] { M_F_UndoClick(UndoAlignment); });
+  connect(M_F_Forget, &QAction::triggered, this, [this] { M_F_ForgetClick(M_F_Forget); });
   connect(M_F_File, &QMenu::aboutToShow, this, [this] {
-    M_F_Align->setEnabled(!PanelFolder(0).empty() && !PanelFolder(1).empty());
+    const bool pair = !PanelFolder(0).empty() && !PanelFolder(1).empty();
+    M_F_Align->setEnabled(pair);
+    // Whether the pair has a memory is asked only when the item is chosen: it tells so then.
+    M_F_Forget->setEnabled(pair);
   });
   // A run of an earlier session (closed, or killed half-way) can be undone from its log as long
   // as its files are still as it left them.
@@ -141,14 +146,23 @@ void TfrmMain::OpenPlanPreview(const std::string& upperEntry, const std::string&
     // After the preview has closed, so that the run's windows stand alone over the main window.
     auto plan = std::make_shared<PairPlan>(preview->PlanToRun());
     QTimer::singleShot(0, this, [this, plan, chosen = preview->ChosenItems(),
-                                 toTrash = preview->ToTrash()] {
-      RunAlignment(*plan, chosen, toTrash);
+                                 toTrash = preview->ToTrash(), request = preview->Request(),
+                                 lookup = preview->Lookup()] {
+      RunAlignment(*plan, chosen, toTrash, request, *lookup);
     });
   });
   preview->open();
 }
 
-void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash) {
+void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chosen, bool toTrash,
+                            const PlanRequest& request, const MemoryLookup& lookup) {
+  if (plan.Items.empty()) {
+    // Nothing to do: the pair is remembered as in step, for the next plan.
+    std::string text = kNothingToAlign;
+    if (!RecordPairMemory(platform_, request, plan, lookup)) text.append("\n").append(kMemoryNotKept);
+    messageBoxes_.MessageBox(text, MB_OK);
+    return;
+  }
   CancelFolderSteps();  // the run reads and writes the folders; the refill starts it again
   {
     const CommandRunning running(commandDepth_);
@@ -156,8 +170,15 @@ void TfrmMain::RunAlignment(const PairPlan& plan, const std::vector<bool>& chose
     // A new run ends the offer of the last one; only a run with the trash can be undone.
     SetUndoOffer(report.UsedTrash && !report.Actions.empty() ? std::optional(report)
                                                              : std::nullopt);
+    // Recorded after a cancelled run too, for what it did; never for a pair refused whole.
+    const bool kept = report.Overlap != FolderOverlap::Apart ||
+                      RecordPairMemory(platform_, request, plan, lookup);
+    memoryBeforeRun_ =
+        lastRun_ && lookup.Placed() ? std::make_shared<MemoryLookup>(lookup) : nullptr;
     RefillAfterCommand();
-    messageBoxes_.MessageBox(RunSummaryText(platform_, report), MB_OK);
+    std::string text = RunSummaryText(platform_, report);
+    if (!kept) text.append("\n").append(kMemoryNotKept);
+    messageBoxes_.MessageBox(text, MB_OK);
   }
   paneWatch_->Discard();
 }
@@ -170,8 +191,15 @@ void TfrmMain::M_F_UndoClick(QObject*) {
   {
     const CommandRunning running(commandDepth_);
     const RunReport run = std::move(*lastRun_);
+    const std::shared_ptr<const MemoryLookup> before = memoryBeforeRun_;
     SetUndoOffer(std::nullopt);
     const UndoReport report = UndoRunWatched(this, platform_, run);
+    // The pair as before the run: so is its memory, or the next plan would take what the undo
+    // brought back for changes made since.
+    if (before && before->What == MemoryLookup::State::Found)
+      SavePairMemory(platform_, before->Memory);
+    else if (before)
+      ForgetPairMemory(platform_, run.UpperFolder, run.LowerFolder);
     RefillAfterCommand();
     messageBoxes_.MessageBox(UndoSummaryText(platform_, report), MB_OK);
   }
@@ -184,7 +212,25 @@ void TfrmMain::RefillAfterCommand() {
   MarkListPair(ListView1->Items(), ListView2->Items());
 }
 
+void TfrmMain::M_F_ForgetClick(QObject*) {
+  const std::string upper = PanelFolder(0);
+  const std::string lower = PanelFolder(1);
+  if (upper.empty() || lower.empty() || commandDepth_ > 0) return;
+  if (!HasPairMemory(platform_, upper, lower)) {
+    messageBoxes_.MessageBox(kNoMemoryMessage, MB_OK);
+    return;
+  }
+  if (messageBoxes_.MessageBox(ForgetMemoryQuestion(platform_, upper, lower), MB_OKCANCEL) !=
+      IDOK)
+    return;
+  // An undo of the last run no longer puts a memory back.
+  memoryBeforeRun_.reset();
+  messageBoxes_.MessageBox(
+      ForgetPairMemory(platform_, upper, lower) ? kMemoryForgotten : kMemoryNotForgotten, MB_OK);
+}
+
 void TfrmMain::SetUndoOffer(std::optional<RunReport> run) {
+  if (!run) memoryBeforeRun_.reset();
   lastRun_ = std::move(run);
   M_F_Undo->setEnabled(lastRun_.has_value());
   UndoAlignment->setEnabled(lastRun_.has_value());

@@ -36,8 +36,18 @@ namespace {
 // Whether the item replaces a file on the upper side (`upper`) or the lower one; a conflict may
 // go either way.
 bool Replaces(const PlanItem& item, bool upper) {
+  if (item.Action != PlanKind::Copy) return false;  // a move replaces nothing; see Deletes
   if (item.Folder || !item.Upper.Exists || !item.Lower.Exists) return false;
   if (item.Direction == PlanDirection::Conflict) return true;
+  return (item.Direction == PlanDirection::LowerToUpper) == upper;
+}
+
+// Whether the item may delete on the upper side (`upper`) or the lower one: a deletion, or a
+// file deleted on one side and changed on the other, which may be picked for deletion.
+bool Deletes(const PlanItem& item, bool upper) {
+  if (PlanTableModel::EditAgainstDeletion(item))
+    return (PlanTableModel::DeleteDirection(item) == PlanDirection::LowerToUpper) == upper;
+  if (item.Action != PlanKind::Delete) return false;
   return (item.Direction == PlanDirection::LowerToUpper) == upper;
 }
 
@@ -94,6 +104,14 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   Conflicts = TextLine("Conflicts", this);
   Conflicts->hide();
   layout->addWidget(Conflicts);
+  MemoryNotice = TextLine("MemoryNotice", this);
+  MemoryNotice->setWordWrap(true);
+  MemoryNotice->hide();
+  layout->addWidget(MemoryNotice);
+  NoDeletions = TextLine("NoDeletions", this);
+  NoDeletions->setWordWrap(true);
+  NoDeletions->hide();
+  layout->addWidget(NoDeletions);
 
   Model = new PlanTableModel(platform_, this);
   Table = new QTableView(this);
@@ -126,12 +144,24 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   PickUp->setObjectName(QStringLiteral("PickUp"));
   PickUp->setAccessibleName(QStringLiteral("選んだ行を下から上へ"));
   PickUp->setAutoDefault(false);
+  // A file deleted on one side and changed on the other has no direction to pick: it is kept
+  // (copied back) or deleted.
+  PickKeep = new QPushButton(QStringLiteral("残す(&K)"), this);
+  PickKeep->setObjectName(QStringLiteral("PickKeep"));
+  PickKeep->setAccessibleName(QStringLiteral("選んだ行の変更したファイルを残す"));
+  PickKeep->setAutoDefault(false);
+  PickDelete = new QPushButton(QStringLiteral("削除する(&E)"), this);
+  PickDelete->setObjectName(QStringLiteral("PickDelete"));
+  PickDelete->setAccessibleName(QStringLiteral("選んだ行のファイルを削除する"));
+  PickDelete->setAutoDefault(false);
   NextConflict = new QPushButton(QStringLiteral("次の競合(&N)"), this);
   NextConflict->setObjectName(QStringLiteral("NextConflict"));
   NextConflict->setAccessibleName(QStringLiteral("次の競合"));
   NextConflict->setAutoDefault(false);
   pickRow->addWidget(PickDown);
   pickRow->addWidget(PickUp);
+  pickRow->addWidget(PickKeep);
+  pickRow->addWidget(PickDelete);
   pickRow->addWidget(NextConflict);
   pickRow->addStretch(1);
   layout->addLayout(pickRow);
@@ -192,6 +222,17 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
           [this] { PickForCurrent(PlanDirection::UpperToLower); });
   connect(PickUp, &QPushButton::clicked, this,
           [this] { PickForCurrent(PlanDirection::LowerToUpper); });
+  connect(PickKeep, &QPushButton::clicked, this, [this] {
+    const QModelIndex current = Table->currentIndex();
+    if (current.isValid())
+      PickForCurrent(PlanTableModel::KeepDirection(Model->Item(static_cast<std::size_t>(current.row()))));
+  });
+  connect(PickDelete, &QPushButton::clicked, this, [this] {
+    const QModelIndex current = Table->currentIndex();
+    if (current.isValid())
+      PickForCurrent(PlanTableModel::DeleteDirection(Model->Item(static_cast<std::size_t>(current.row()))));
+  });
+  connect(TrashOption, &QCheckBox::toggled, this, [this] { UpdateDeletions(); });
   connect(NextConflict, &QPushButton::clicked, this, [this] { GoToNextConflict(); });
   connect(Model, &PlanTableModel::ChoiceChanged, this, [this] {
     UpdateTotals();
@@ -221,12 +262,14 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   Table->setFocus();
 
   // The found items and the final plan go to the window's thread; what is still queued when
-  // the window goes is dropped with it.
+  // the window goes is dropped with it. What is in step is gathered for the memory of the run.
+  request_.CollectInStep = true;
   worker_ = std::thread([this, request = request_] {
     PairPlan plan;
+    auto lookup = std::make_shared<MemoryLookup>();
     try {
-      plan = WorkOutPlan(
-          platform_, request,
+      plan = WorkOutPlanWithMemory(
+          platform_, request, *lookup,
           [this](const std::vector<PlanItem>& found) {
             QMetaObject::invokeMethod(
                 this, [this, found] { Found(found); }, Qt::QueuedConnection);
@@ -236,7 +279,12 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
       plan = PairPlan{request.UpperFolder, request.LowerFolder, {}, {}, true};
     }
     QMetaObject::invokeMethod(
-        this, [this, plan = std::move(plan)] { Finished(plan); }, Qt::QueuedConnection);
+        this,
+        [this, plan = std::move(plan), lookup = std::move(lookup)] {
+          lookup_ = lookup;
+          Finished(plan);
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -275,11 +323,14 @@ void PlanPreview::SetColumnWidths() {
   for (PlanDirection d : {PlanDirection::UpperToLower, PlanDirection::LowerToUpper,
                           PlanDirection::Conflict})
     directions << DirectionText(d) + QStringLiteral("（選択）");
+  PlanItem deletion;
+  deletion.Action = PlanKind::Delete;
+  directions << ActionText(deletion) + QStringLiteral("（選択）");
   fit(PlanTableModel::kDirection, directions, icon);
   QStringList reasons;
-  for (PlanReason r : {PlanReason::UpperNewer, PlanReason::LowerNewer, PlanReason::OnlyUpper,
-                       PlanReason::OnlyLower, PlanReason::SameTimeOtherSize, PlanReason::HourApart})
-    reasons << ReasonText(r);
+  for (int r = 0; r <= static_cast<int>(PlanReason::MovedInLower); ++r)
+    reasons << ReasonText(static_cast<PlanReason>(r));
+  reasons << ReasonText(PlanReason::ChangedInUpper) + QStringLiteral("，新しい方を置き換え");
   fit(PlanTableModel::kReason, reasons, 0);
   // Sizes up to a hundred gigabytes shown whole; times all take one form.
   const QString size = Digits(99'999'999'999) + QStringLiteral(" バイト");
@@ -449,6 +500,10 @@ void PlanPreview::Finished(const PairPlan& plan) {
                                .arg(plan.LeftOut));
     Excluded->show();
   }
+  if (const QString memory = MemoryNoticeText(plan); !memory.isEmpty()) {
+    SetLabelText(MemoryNotice, memory);
+    MemoryNotice->show();
+  }
   for (const PlanNotice& notice : plan.Notices) Notices->addItem(NoticeText(platform_, notice));
   Notices->setVisible(!plan.Notices.empty());
   UpdateTrashOption();
@@ -459,7 +514,8 @@ void PlanPreview::Finished(const PairPlan& plan) {
                      PlanTableModel::kPath));
   // A screen reader hears that the plan is complete, and what it moves.
   Announce(Status->text() + (Conflicts->isVisibleTo(this) ? Conflicts->text() : QString()) +
-           Totals->text());
+           (MemoryNotice->isVisibleTo(this) ? MemoryNotice->text() : QString()) +
+           (NoDeletions->isVisibleTo(this) ? NoDeletions->text() : QString()) + Totals->text());
 }
 
 void PlanPreview::UpdateTotals() {
@@ -469,10 +525,20 @@ void PlanPreview::UpdateTotals() {
                       .arg(Digits(totals.BytesDown))
                       .arg(totals.FilesUp)
                       .arg(Digits(totals.BytesUp)));
+  // Deletions and moves are counted where the plan has any.
+  bool others = false;
+  for (std::size_t row = 0; row < Model->Count() && !others; ++row)
+    others = Model->Item(row).Action != PlanKind::Copy ||
+             PlanTableModel::EditAgainstDeletion(Model->Item(row));
+  if (others)
+    Totals->setText(Totals->text() + QStringLiteral("，削除 %1 個，移動 %2 個")
+                                         .arg(totals.Deletions)
+                                         .arg(totals.Moves));
   Totals->setAccessibleName(QStringLiteral("合計：") + Totals->text());
   bool any = false;
   for (std::size_t row = 0; row < Model->Count() && !any; ++row) any = Model->Chosen(row);
-  RunButton->setEnabled(complete_ && any);
+  // A plan with nothing to do runs too: the pair is remembered as in step.
+  RunButton->setEnabled(complete_ && (any || Model->Count() == 0));
   RunButton->setAccessibleDescription(Totals->accessibleName());
 }
 
@@ -480,8 +546,13 @@ void PlanPreview::UpdatePickButtons() {
   const QModelIndex current = Table->currentIndex();
   const bool conflict =
       current.isValid() && Model->IsConflict(static_cast<std::size_t>(current.row()));
-  PickDown->setEnabled(conflict);
-  PickUp->setEnabled(conflict);
+  const bool keepOrDelete =
+      conflict &&
+      PlanTableModel::EditAgainstDeletion(Model->Item(static_cast<std::size_t>(current.row())));
+  PickDown->setEnabled(conflict && !keepOrDelete);
+  PickUp->setEnabled(conflict && !keepOrDelete);
+  PickKeep->setEnabled(keepOrDelete);
+  PickDelete->setEnabled(keepOrDelete && Model->DeletionsAllowed());
   bool any = false;
   for (std::size_t row = 0; row < Model->Count() && !any; ++row) any = Model->IsConflict(row);
   NextConflict->setEnabled(any);
@@ -502,11 +573,33 @@ void PlanPreview::UpdateTrashOption() {
     lowerReplaced = lowerReplaced || Replaces(Model->Item(row), false);
   }
   const bool usable = !(upperReplaced && !upperFixed_) && !(lowerReplaced && !lowerFixed_);
-  if (usable == TrashOption->isEnabled()) return;
-  TrashOption->setEnabled(usable);
-  TrashOption->setChecked(usable);
-  TrashReason->setText(usable ? QString() : QString::fromUtf8(kNotFixedDriveMessage));
-  TrashOption->setAccessibleDescription(TrashReason->text());
+  if (usable != TrashOption->isEnabled()) {
+    TrashOption->setEnabled(usable);
+    TrashOption->setChecked(usable);
+    TrashReason->setText(usable ? QString() : QString::fromUtf8(kNotFixedDriveMessage));
+    TrashOption->setAccessibleDescription(TrashReason->text());
+  }
+  UpdateDeletions();
+}
+
+void PlanPreview::UpdateDeletions() {
+  bool upperDeleted = false, lowerDeleted = false;
+  for (std::size_t row = 0; row < Model->Count(); ++row) {
+    upperDeleted = upperDeleted || Deletes(Model->Item(row), true);
+    lowerDeleted = lowerDeleted || Deletes(Model->Item(row), false);
+  }
+  // Nothing is deleted but into the trash, and a drive that is not fixed has none.
+  const bool noTrash = (upperDeleted && !upperFixed_) || (lowerDeleted && !lowerFixed_);
+  const bool allowed = ToTrash() && !noTrash;
+  Model->SetDeletionsAllowed(allowed);
+  const bool say = (upperDeleted || lowerDeleted) && !allowed;
+  SetLabelText(NoDeletions,
+               !say ? QString()
+               : noTrash || !TrashOption->isEnabled()
+                   ? QStringLiteral("ごみ箱を使えないドライブがあるため，削除の行は行いません．")
+                   : QStringLiteral("ごみ箱に移動しない設定のため，削除の行は行いません（削除はごみ箱へ移動するときだけ行います）．"));
+  NoDeletions->setVisible(say);
+  UpdatePickButtons();
 }
 
 PairPlan PlanPreview::PlanToRun() const {
@@ -515,7 +608,16 @@ PairPlan PlanPreview::PlanToRun() const {
   return plan;
 }
 
-std::vector<bool> PlanPreview::ChosenItems() const { return Model->ChosenRows(); }
+std::vector<bool> PlanPreview::ChosenItems() const {
+  std::vector<bool> chosen = Model->ChosenRows();
+  // Never a deletion without the trash, whatever the rows say.
+  if (!Model->DeletionsAllowed()) {
+    const std::vector<PlanItem> items = Model->RunItems();
+    for (std::size_t k = 0; k < items.size() && k < chosen.size(); ++k)
+      if (items[k].Action == PlanKind::Delete) chosen[k] = false;
+  }
+  return chosen;
+}
 
 bool PlanPreview::ToTrash() const { return TrashOption->isEnabled() && TrashOption->isChecked(); }
 

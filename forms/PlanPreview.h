@@ -2,7 +2,10 @@
 // The preview of "中身を揃える": the plan of a pair of folders as it is worked out (on a thread
 // of its own, rows added as they are found, then the whole plan in path order), each row kept
 // in the run or left out, a direction picked for a conflict, the totals each way, what the plan
-// could not look at or left out, and whether the files replaced go to the trash first. 実行
+// could not look at or left out, and whether the files replaced go to the trash first. The plan
+// is judged by the memory of the pair's last run: deletions and moves have rows of their own, a
+// file deleted on one side and changed on the other is kept or deleted, and deletions run only
+// with the trash. 実行
 // (or Ctrl+Enter) hands the plan over once it is complete; Enter alone runs nothing; キャンセル
 // and the close box stop the work. It opens at a size that fits its screen, and a screen
 // reader hears each row with its check box, every change of a row, and the totals.
@@ -12,10 +15,12 @@
 #include <QSize>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/MemoryPlan.h"
 #include "core/PairPlan.h"
 #include "platform/Platform.h"
 
@@ -47,6 +52,10 @@ class PlanPreview : public QDialog {
   PairPlan PlanToRun() const;
   std::vector<bool> ChosenItems() const;
   bool ToTrash() const;
+  // What the plan was asked for (with what is in step gathered), and the memory of the pair it
+  // found: for the record after the run.
+  const PlanRequest& Request() const { return request_; }
+  std::shared_ptr<const MemoryLookup> Lookup() const { return lookup_; }
 
   PlanTableModel* Model;
   QLabel* UpperFolder;
@@ -54,9 +63,13 @@ class PlanPreview : public QDialog {
   QLabel* Status;
   QLabel* Excluded;  // what the exclusion left out, above the table (hidden when nothing)
   QLabel* Conflicts;  // how many conflicts wait for a direction (hidden when none)
+  QLabel* MemoryNotice;  // the memory set aside, a side that looks wiped (hidden when neither)
+  QLabel* NoDeletions;   // why the deletions are not run (hidden while they can be)
   QTableView* Table;
   QPushButton* PickDown;
   QPushButton* PickUp;
+  QPushButton* PickKeep;    // a file deleted on one side, changed on the other: copied back
+  QPushButton* PickDelete;  // or deleted on the other side too
   QPushButton* NextConflict;
   QLabel* Totals;
   QListWidget* Notices;
@@ -90,11 +103,13 @@ class PlanPreview : public QDialog {
   void UpdateTotals();
   void UpdatePickButtons();
   void UpdateTrashOption();
+  void UpdateDeletions();
   void PickForCurrent(PlanDirection direction);
 
   Platform& platform_;
   PlanRequest request_;
   PairPlan plan_;  // the final plan's folders and notices
+  std::shared_ptr<const MemoryLookup> lookup_ = std::make_shared<MemoryLookup>();
   bool complete_ = false;
   bool upperFixed_ = true;  // whether each folder's drive has a trash
   bool lowerFixed_ = true;

@@ -19,7 +19,15 @@ namespace tandrel {
 
 namespace {
 
-std::string RowKey(const PlanItem& item) { return item.UpperPath + '\0' + item.LowerPath; }
+// A row found while the plan was worked out keeps its choice in the final plan only where the
+// final plan does the same with it (the memory of the pair may turn a copy into a deletion).
+std::string RowKey(const PlanItem& item) {
+  std::string key = item.UpperPath;
+  key.append(1, '\0').append(item.LowerPath).append(1, '\0');
+  key.append(1, static_cast<char>(item.Action)).append(1, static_cast<char>(item.Direction));
+  key.append(1, static_cast<char>(item.Reason)).append(1, item.Guarded ? 'g' : '-');
+  return key;
+}
 
 bool Below(const PlanItem& folder, const PlanItem& item) {
   if (!folder.Folder) return false;
@@ -51,9 +59,27 @@ PlanDirection PlanTableModel::DirectionAt(std::size_t at) const {
   return item.Direction == PlanDirection::Conflict ? picked_[at] : item.Direction;
 }
 
+bool PlanTableModel::EditAgainstDeletion(const PlanItem& item) {
+  return item.Reason == PlanReason::GoneFromUpperChangedInLower ||
+         item.Reason == PlanReason::GoneFromLowerChangedInUpper;
+}
+
+PlanDirection PlanTableModel::KeepDirection(const PlanItem& item) {
+  return item.Reason == PlanReason::GoneFromUpperChangedInLower ? PlanDirection::LowerToUpper
+                                                               : PlanDirection::UpperToLower;
+}
+
+PlanDirection PlanTableModel::DeleteDirection(const PlanItem& item) {
+  return KeepDirection(item) == PlanDirection::UpperToLower ? PlanDirection::LowerToUpper
+                                                            : PlanDirection::UpperToLower;
+}
+
 PlanItem PlanTableModel::RunItemAt(std::size_t at) const {
   PlanItem item = items_[at];
   item.Direction = DirectionAt(at);
+  // Picked the way from the side it was deleted on: deleted on the other side too.
+  if (EditAgainstDeletion(item) && item.Direction == DeleteDirection(item))
+    item.Action = PlanKind::Delete;
   return item;
 }
 
@@ -65,7 +91,7 @@ std::vector<PlanItem> PlanTableModel::RunItems() const {
 }
 
 QString PlanTableModel::DirectionTextAt(std::size_t at) const {
-  QString text = DirectionText(DirectionAt(at));
+  QString text = ActionText(RunItemAt(at));
   if (items_[at].Direction == PlanDirection::Conflict && picked_[at] != PlanDirection::Conflict)
     text += QStringLiteral("（選択）");
   return text;
@@ -83,10 +109,10 @@ int PlanTableModel::NextConflict(int row) const {
 QString PlanTableModel::RowText(std::size_t row) const {
   const std::size_t at = order_[row];
   const PlanItem& item = items_[at];
-  QString text = QString::fromStdString(platform_.DisplayText(RunItemAt(at).Path())) +
-                 QStringLiteral("，") + DirectionTextAt(at) + QStringLiteral("，") +
-                 ReasonText(item.Reason);
+  QString text = ItemPathText(platform_, RunItemAt(at)) + QStringLiteral("，") +
+                 DirectionTextAt(at) + QStringLiteral("，") + ItemReasonText(item);
   if (item.Direction == PlanDirection::Conflict) text += QStringLiteral("，競合");
+  if (item.Guarded) text += QStringLiteral("，確かめてから");
   // The box in words: not every screen reader hears the state of a box in a table's cell.
   text += chosen_[at] ? QStringLiteral("，行う") : QStringLiteral("，行わない");
   return text;
@@ -117,11 +143,16 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
       return {};
     case Qt::DecorationRole:
-      if (conflict && index.column() == kDirection)
+      if (index.column() != kDirection) return {};
+      if (conflict || item.Guarded)
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+      if (item.Action == PlanKind::Delete)
+        return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
+      if (item.Action == PlanKind::Move)
+        return QApplication::style()->standardIcon(QStyle::SP_ArrowForward);
       return {};
     case Qt::BackgroundRole:
-      if (conflict) return ConflictTint();
+      if (conflict || item.Guarded) return ConflictTint();
       return {};
     case Qt::AccessibleTextRole:
       if (index.column() == kPath) return RowText(row);
@@ -136,9 +167,9 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
       return {};
   }
   switch (index.column()) {
-    case kPath: return QString::fromStdString(platform_.DisplayText(RunItemAt(at).Path()));
+    case kPath: return ItemPathText(platform_, RunItemAt(at));
     case kDirection: return DirectionTextAt(at);
-    case kReason: return ReasonText(item.Reason);
+    case kReason: return ItemReasonText(item);
     case kUpperSize: return sizeText(item.Upper);
     case kUpperTime: return timeText(item.Upper);
     case kLowerSize: return sizeText(item.Lower);
@@ -183,7 +214,7 @@ void PlanTableModel::SortRows() {
       const PlanItem& item = items_[at];
       switch (sortColumn_) {
         case kDirection: return {0, DirectionTextAt(at)};
-        case kReason: return {0, ReasonText(item.Reason)};
+        case kReason: return {0, ItemReasonText(item)};
         case kUpperSize: return {item.Upper.Exists ? item.Upper.Size : -1, {}};
         case kLowerSize: return {item.Lower.Exists ? item.Lower.Size : -1, {}};
         case kUpperTime: return {item.Upper.Exists ? static_cast<std::int64_t>(item.Upper.Time) : -1, {}};
@@ -226,7 +257,9 @@ void PlanTableModel::AddRows(const std::vector<PlanItem>& items) {
     rowOf_.push_back(items_.size());
     items_.push_back(item);
     // A conflict goes into the run only once the user has picked its direction.
-    chosen_.push_back(item.Direction != PlanDirection::Conflict);
+    // Nor does a deletion from a side that looks wiped, nor one without the trash.
+    chosen_.push_back(item.Direction != PlanDirection::Conflict && !item.Guarded &&
+                      (deletionsAllowed_ || item.Action != PlanKind::Delete));
     picked_.push_back(PlanDirection::Conflict);
   }
 }
@@ -280,6 +313,10 @@ void PlanTableModel::SetChosen(std::size_t row, bool chosen) {
 
 void PlanTableModel::SetChosenAt(std::size_t at, bool chosen) {
   const PlanItem& item = items_[at];
+  if (chosen && !deletionsAllowed_ && RunItemAt(at).Action == PlanKind::Delete) {
+    ItemChanged(at);
+    return;
+  }
   chosen_[at] = chosen;
   for (std::size_t other = 0; other < items_.size(); ++other) {
     // What a folder left out holds goes with it; the folders a row kept lies in stay.
@@ -297,15 +334,43 @@ void PlanTableModel::PickDirection(std::size_t row, PlanDirection direction) {
   if (row >= items_.size()) return;
   const std::size_t at = order_[row];
   if (items_[at].Direction != PlanDirection::Conflict) return;
+  // No deletion without the trash.
+  if (!deletionsAllowed_ && EditAgainstDeletion(items_[at]) &&
+      direction == DeleteDirection(items_[at]))
+    return;
   picked_[at] = direction;
   SetChosenAt(at, direction != PlanDirection::Conflict);
+}
+
+void PlanTableModel::SetDeletionsAllowed(bool allowed) {
+  if (allowed == deletionsAllowed_) return;
+  deletionsAllowed_ = allowed;
+  for (std::size_t at = 0; at < items_.size(); ++at) {
+    const PlanItem item = RunItemAt(at);
+    if (item.Action != PlanKind::Delete) continue;
+    // A conflict picked for deletion waits for a new pick.
+    if (!allowed && items_[at].Direction == PlanDirection::Conflict)
+      picked_[at] = PlanDirection::Conflict;
+    const bool chosen = allowed && items_[at].Direction != PlanDirection::Conflict && !item.Guarded;
+    if (chosen_[at] != chosen) {
+      chosen_[at] = chosen;
+      ItemChanged(at);
+    } else if (!allowed && items_[at].Direction == PlanDirection::Conflict) {
+      ItemChanged(at);
+    }
+  }
+  emit ChoiceChanged();
 }
 
 PlanTableModel::Totals PlanTableModel::ChosenTotals() const {
   Totals totals;
   for (std::size_t at = 0; at < items_.size(); ++at) {
     const PlanItem& item = items_[at];
-    if (!chosen_[at] || item.Folder) continue;
+    if (!chosen_[at]) continue;
+    const PlanKind action = RunItemAt(at).Action;
+    if (action == PlanKind::Delete) ++totals.Deletions;
+    if (action == PlanKind::Move) ++totals.Moves;
+    if (action != PlanKind::Copy || item.Folder) continue;
     const PlanDirection direction = DirectionAt(at);
     if (direction == PlanDirection::UpperToLower) {
       ++totals.FilesDown;

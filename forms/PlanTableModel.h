@@ -2,8 +2,9 @@
 // The rows of a plan as the preview's table shows them: each item's path (with the box that
 // keeps it in the run), its direction, why it is there, and its size and time on both sides.
 // A conflict starts left out, goes into the run only with a direction picked, and stands out
-// (a picture and a tint). The rows can be shown in the order of any column; the plan itself
-// keeps its own order.
+// (a picture and a tint); so does a deletion from a side that looks wiped. Deletions and moves
+// have words and pictures of their own, a move showing where it comes from. The rows can be
+// shown in the order of any column; the plan itself keeps its own order.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -45,6 +46,12 @@ class PlanTableModel : public QAbstractTableModel {
   bool IsConflict(std::size_t row) const {
     return Item(row).Direction == PlanDirection::Conflict;
   }
+  // A conflict of a file deleted on one side and changed on the other: kept (copied back) or
+  // deleted, rather than copied either way.
+  static bool EditAgainstDeletion(const PlanItem& item);
+  // For such a conflict: the direction that keeps the changed file, and the one that deletes it.
+  static PlanDirection KeepDirection(const PlanItem& item);
+  static PlanDirection DeleteDirection(const PlanItem& item);
   // The next row after `row` (wrapping round; from the top for -1) that is a conflict, or -1.
   int NextConflict(int row) const;
   // The items as the run is to carry them out, in the plan's order: each conflict with its
@@ -59,10 +66,16 @@ class PlanTableModel : public QAbstractTableModel {
   PlanDirection Picked(std::size_t row) const { return picked_[order_[row]]; }
   // Which items are kept, in the plan's order.
   std::vector<bool> ChosenRows() const { return chosen_; }
+  // Deletions go only to the trash: without it, every row that would delete is left out and
+  // cannot be kept; with it again, the deletions not guarded are kept as at first.
+  void SetDeletionsAllowed(bool allowed);
+  bool DeletionsAllowed() const { return deletionsAllowed_; }
 
   struct Totals {
     std::uint64_t FilesDown = 0, BytesDown = 0;  // upper to lower
     std::uint64_t FilesUp = 0, BytesUp = 0;
+    std::uint64_t Deletions = 0;  // files and folders, either side
+    std::uint64_t Moves = 0;
   };
   // The files of the rows kept, each way, and their bytes.
   Totals ChosenTotals() const;
@@ -97,6 +110,7 @@ class PlanTableModel : public QAbstractTableModel {
   int noteRow_ = -1;
   QString note_;
   int sortColumn_ = -1;
+  bool deletionsAllowed_ = true;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 

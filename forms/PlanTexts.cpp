@@ -2,6 +2,7 @@
 #include "forms/PlanTexts.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace tandrel {
 
@@ -34,6 +35,20 @@ QString DirectionText(PlanDirection direction) {
   return {};
 }
 
+QString ActionText(const PlanItem& item) {
+  if (item.Direction != PlanDirection::Conflict) {
+    if (item.Action == PlanKind::Delete) return QStringLiteral("削除（ごみ箱へ）");
+    if (item.Action == PlanKind::Move) return QStringLiteral("移動");
+  }
+  return DirectionText(item.Direction);
+}
+
+QString ItemPathText(Platform& platform, const PlanItem& item) {
+  const QString path = QString::fromStdString(platform.DisplayText(item.Path()));
+  if (item.Action != PlanKind::Move) return path;
+  return QString::fromStdString(platform.DisplayText(item.From)) + QStringLiteral(" → ") + path;
+}
+
 QString ReasonText(PlanReason reason) {
   switch (reason) {
     case PlanReason::UpperNewer: return QStringLiteral("上が新しい");
@@ -56,6 +71,20 @@ QString ReasonText(PlanReason reason) {
     case PlanReason::MovedInLower: return QStringLiteral("前回の揃えの後で下段で移動");
   }
   return {};
+}
+
+QString ItemReasonText(const PlanItem& item) {
+  QString text = ReasonText(item.Reason);
+  const bool down = item.Direction == PlanDirection::UpperToLower;
+  const PlanSide& from = down ? item.Upper : item.Lower;
+  const PlanSide& over = down ? item.Lower : item.Upper;
+  // The memory says which side changed; the one it replaces may still be the newer (a file put
+  // back from a backup).
+  if ((item.Reason == PlanReason::ChangedInUpper || item.Reason == PlanReason::ChangedInLower) &&
+      item.Action == PlanKind::Copy && !item.Folder && from.Exists && over.Exists &&
+      over.Time > from.Time)
+    text += QStringLiteral("，新しい方を置き換え");
+  return text;
 }
 
 QString NoticeText(Platform& platform, const PlanNotice& notice) {
@@ -111,6 +140,12 @@ std::string RunSummaryText(Platform& platform, const RunReport& report) {
     text.append("\nフォルダを ").append(Count(report.FoldersMade)).append(" 個作りました．");
   if (const std::size_t trashed = ActionsOf(report, RunAction::Kind::Replaced, true); trashed > 0)
     text.append("\n置き換えた ").append(Count(trashed)).append(" 個のファイルをごみ箱に移動しました．");
+  if (const std::size_t deleted = ActionsOf(report, RunAction::Kind::Trashed); deleted > 0)
+    text.append("\n削除した ").append(Count(deleted)).append(" 個のファイルをごみ箱に移動しました．");
+  if (const std::size_t removed = ActionsOf(report, RunAction::Kind::RemovedFolder); removed > 0)
+    text.append("\n空になった ").append(Count(removed)).append(" 個のフォルダを削除しました．");
+  if (const std::size_t moved = ActionsOf(report, RunAction::Kind::Moved); moved > 0)
+    text.append("\n").append(Count(moved)).append(" 個のファイルやフォルダを移動しました．");
   // A drive gone is told once, for all the files it stopped, not file by file.
   std::vector<const SkippedItem*> named;
   std::size_t driveGone = 0;
@@ -149,6 +184,12 @@ std::string UndoQuestionText(Platform& platform, const RunReport& run) {
     text.append("\n置き換えた ").append(Count(replaced)).append(" 個のファイルをごみ箱から戻します．");
   if (const std::size_t folders = ActionsOf(run, RunAction::Kind::MadeFolder); folders > 0)
     text.append("\n作った ").append(Count(folders)).append(" 個のフォルダを空なら取り除きます．");
+  if (const std::size_t deleted = ActionsOf(run, RunAction::Kind::Trashed); deleted > 0)
+    text.append("\n削除した ").append(Count(deleted)).append(" 個のファイルをごみ箱から戻します．");
+  if (const std::size_t removed = ActionsOf(run, RunAction::Kind::RemovedFolder); removed > 0)
+    text.append("\n削除した ").append(Count(removed)).append(" 個のフォルダを作り直します．");
+  if (const std::size_t moved = ActionsOf(run, RunAction::Kind::Moved); moved > 0)
+    text.append("\n移動した ").append(Count(moved)).append(" 個のファイルやフォルダを元の場所に戻します．");
   text.append("\nその後に変わったファイルはそのままにします．");
   return text;
 }
@@ -174,6 +215,38 @@ std::string UndoSummaryText(Platform& platform, const UndoReport& report) {
       text.append("\nほか ").append(Count(report.GoneFromTrash.size() - kNamedInBox)).append(" 個");
   }
   return text;
+}
+
+std::string ForgetMemoryQuestion(Platform& platform, const std::string& upperFolder,
+                                 const std::string& lowerFolder) {
+  std::string text = "前回の揃えの記録を消しますか？";
+  text.append("\n上：").append(platform.DisplayText(upperFolder));
+  text.append("\n下：").append(platform.DisplayText(lowerFolder));
+  text.append("\n次の計画は記録を使わずに作ります（削除や移動は行いません）．");
+  return text;
+}
+
+QString MemoryNoticeText(const PairPlan& plan) {
+  QStringList lines;
+  if (plan.Memory == PlanMemory::SetAside)
+    lines << (plan.MemoryAside.empty()
+                  ? QStringLiteral("前回の揃えの記録が読めません．")
+                  : QStringLiteral("前回の揃えの記録が読めないため，「%1」として取っておきました．")
+                        .arg(QString::fromStdString(plan.MemoryAside))) +
+                 QStringLiteral("今回は記録を使わずに計画しました（削除や移動は行いません）．");
+  std::size_t fromUpper = 0, fromLower = 0;  // guarded deletions, by the side that looks wiped
+  for (const PlanItem& item : plan.Items)
+    if (item.Guarded) ++(item.Direction == PlanDirection::UpperToLower ? fromUpper : fromLower);
+  const auto wiped = [&lines](const QString& side, const QString& other, std::size_t rows) {
+    lines << QStringLiteral("%1のフォルダが空か，前回の揃えの後で大半のファイルがなくなっています"
+                            "（取り付けていないドライブや消し間違いかもしれません）．%2で削除する "
+                            "%3 個の行はチェックを外してあります．確かめてから選んでください．")
+                 .arg(side, other)
+                 .arg(rows);
+  };
+  if (fromUpper > 0) wiped(QStringLiteral("上"), QStringLiteral("下"), fromUpper);
+  if (fromLower > 0) wiped(QStringLiteral("下"), QStringLiteral("上"), fromLower);
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace tandrel

@@ -27,8 +27,19 @@ const char* SkipCauseText(SkipCause cause);
 // direction "？ 未選択".
 QString DirectionText(PlanDirection direction);
 
+// What an item does: its direction for a copy or a conflict, "削除（ごみ箱へ）" for a deletion,
+// "移動" for a move.
+QString ActionText(const PlanItem& item);
+
+// The path of an item as the preview shows it; a move's as "from → to".
+QString ItemPathText(Platform& platform, const PlanItem& item);
+
 // Why the item is in the plan, in the words of the lists' marks ("上が新しい", "下にない" ...).
 QString ReasonText(PlanReason reason);
+
+// Why the item is in the plan, with what the run does that may surprise: a file changed on one
+// side since the last run that goes over a newer one ("…，新しい方を置き換え").
+QString ItemReasonText(const PlanItem& item);
 
 // A place the plan could not look at: "読めないフォルダ：C:\\up\\locked\\".
 QString NoticeText(Platform& platform, const PlanNotice& notice);
@@ -46,6 +57,20 @@ std::string UndoSummaryText(Platform& platform, const UndoReport& report);
 
 // Why a pair whose folders overlap is not brought in step (FolderOverlap other than Apart).
 const char* OverlapMessage(FolderOverlap overlap);
+
+// The question before the memory of a pair is forgotten, naming the pair.
+std::string ForgetMemoryQuestion(Platform& platform, const std::string& upperFolder,
+                                 const std::string& lowerFolder);
+
+// What the preview says above its table of how the memory of the pair bears on the plan: the
+// memory set aside, a side that looks wiped. Empty when there is nothing to say.
+QString MemoryNoticeText(const PairPlan& plan);
+
+inline constexpr const char* kNoMemoryMessage = "この組には前回の揃えの記録がありません．";
+inline constexpr const char* kMemoryForgotten = "前回の揃えの記録を消しました．";
+inline constexpr const char* kMemoryNotForgotten = "前回の揃えの記録を消せませんでした．";
+inline constexpr const char* kMemoryNotKept = "前回の揃えの記録を書き込めませんでした．";
+inline constexpr const char* kNothingToAlign = "揃えるものはありません．";
 
 inline constexpr const char* kUndoQuestion = "直前の揃えを元に戻しますか？";
 

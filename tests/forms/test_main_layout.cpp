@@ -123,6 +123,7 @@ void MainLayoutTest::captionsAreExact_data() {
   const char* rows[][2] = {
       {"M_F_Align", "フォルダの中身を揃える(&A)..."},
       {"M_F_Undo", "直前の揃えを元に戻す(&U)"},
+      {"M_F_Forget", "前回の揃えの記録を消す(&M)..."},
       {"M_F_Exit", "終了(&X)"},
       {"M_V_ToolBar", "ツールバー"},
       {"M_V_StatusBar", "ステータスバー"},

@@ -226,6 +226,8 @@ void PlanWindowTest::initTestCase() {
 void PlanWindowTest::init() {
   root_ = home_.path().toStdString() + "/drive";
   posixtest::RemoveTree(root_);
+  // Each test's pair starts with no memory of an earlier test's run.
+  posixtest::RemoveTree(home_.path().toStdString() + "/state/Quorrin/pairs");
   QCOMPARE(::mkdir(root_.c_str(), 0755), 0);
   messages_ = FakeMessageBox{};
   MakeFolders();
@@ -353,9 +355,10 @@ void PlanWindowTest::fileMenuHoldsTheNewGroup() {
   if (QTest::currentTestFailed()) return;
   TfrmMain& w = *w_;
   QCOMPARE(Names(w.M_F_File->actions()),
-           (QStringList{"M_F_Align", "M_F_Undo", "M_F_001", "M_F_Exit"}));
+           (QStringList{"M_F_Align", "M_F_Undo", "M_F_Forget", "M_F_001", "M_F_Exit"}));
   QCOMPARE(w.M_F_Align->text(), QStringLiteral("フォルダの中身を揃える(&A)..."));
   QCOMPARE(w.M_F_Undo->text(), QStringLiteral("直前の揃えを元に戻す(&U)"));
+  QCOMPARE(w.M_F_Forget->text(), QStringLiteral("前回の揃えの記録を消す(&M)..."));
   QVERIFY(w.M_F_001->isSeparator());
   QCOMPARE(w.M_F_Exit->text(), QStringLiteral("終了(&X)"));
   // Nothing to undo yet: neither the item nor Ctrl+Z.
@@ -649,8 +652,9 @@ void PlanWindowTest::aLongRunShowsItsProgressAndCanBeCancelled() {
            QStringLiteral("途中で中止しました．\n下へ 0 個，上へ 0 個のファイルをコピーしました．"));
   QCOMPARE(ReadHostFile(root_ + "/low/top.txt"), std::string("old top"));
   QVERIFY(!w_->findChild<QProgressDialog*>(QLatin1String(kPlanRunWindowName)));
-  // Nothing was done, so there is nothing to undo.
+  // Nothing was done, so there is nothing to undo; what is in step is remembered all the same.
   QVERIFY(!w_->M_F_Undo->isEnabled());
+  QVERIFY(HasPairMemory(*platform_, "C:\\up\\", "C:\\low\\"));
 }
 
 void PlanWindowTest::closingBoxText_data() {
@@ -684,6 +688,19 @@ void PlanWindowTest::closingBoxText_data() {
       << undoable
       << QStringLiteral("下へ 1 個，上へ 1 個のファイルをコピーしました．\n"
                         "置き換えた 1 個のファイルをごみ箱に移動しました．\n"
+                        "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
+  RunReport judged = ReportOf(0, 0, 0, {});
+  judged.UsedTrash = true;
+  judged.Actions = {{RunAction::Kind::Moved, "C:\\low\\b2.txt", {}, {}},
+                    {RunAction::Kind::Trashed, "C:\\low\\a.txt", {}, "/trash/a.txt"},
+                    {RunAction::Kind::Trashed, "C:\\up\\c.txt", {}, "/trash/c.txt"},
+                    {RunAction::Kind::RemovedFolder, "C:\\low\\sub\\", {}, {}}};
+  QTest::newRow("deletions and moves by the memory of the pair")
+      << judged
+      << QStringLiteral("下へ 0 個，上へ 0 個のファイルをコピーしました．\n"
+                        "削除した 2 個のファイルをごみ箱に移動しました．\n"
+                        "空になった 1 個のフォルダを削除しました．\n"
+                        "1 個のファイルやフォルダを移動しました．\n"
                         "ﾌｧｲﾙ メニューの「直前の揃えを元に戻す」（Ctrl+Z）で元に戻せます．");
   QTest::newRow("cancelled") << ReportOf(0, 1, 0, {{"sub\\a.txt", SkipCause::NotStarted}}, true)
                              << QStringLiteral("途中で中止しました．\n"

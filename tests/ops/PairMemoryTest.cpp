@@ -384,5 +384,21 @@ TEST_F(PairMemoryTest, ACancelledRunRecordsWhatItDid) {
   EXPECT_EQ(PlanLines(), std::vector<std::string>{">- b.txt"});
 }
 
+TEST_F(PairMemoryTest, AForgottenMemoryLeavesThePairAsAtItsFirstRun) {
+  Both("a.txt");
+  Others();
+  EXPECT_FALSE(HasPairMemory(platform_, folder1_, folder2_));
+  EXPECT_TRUE(ForgetPairMemory(platform_, folder1_, folder2_)) << "none to forget is fine";
+  ASSERT_TRUE(RunPair().MemoryKept);
+  EXPECT_TRUE(HasPairMemory(platform_, folder1_, folder2_));
+  ::unlink(Up("a.txt").c_str());
+  EXPECT_EQ(PlanLines(), std::vector<std::string>{">- a.txt"});
+  EXPECT_TRUE(ForgetPairMemory(platform_, folder1_, folder2_));
+  EXPECT_FALSE(HasPairMemory(platform_, folder1_, folder2_));
+  EXPECT_TRUE(PairsFiles().empty());
+  EXPECT_EQ(PlanLines(), std::vector<std::string>{"< a.txt"});
+  EXPECT_TRUE(Exists(Low("a.txt")));
+}
+
 }  // namespace
 }  // namespace tandrel
