@@ -50,7 +50,7 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
   };
 
   // Each side's path names that side's own file: the namesake may differ in case.
-  const std::string& namesake =
+  const NameText& namesake =
       NamesakeName(*selected, upperActs ? panes.list2 : panes.list1,
                    PairFolding(panes.list1.Folding(), panes.list2.Folding()));
   const std::string upperPath = panes.folder1 + (upperActs ? selected->Caption : namesake);
