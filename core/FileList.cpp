@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/MemoryUse.h"
@@ -145,6 +146,9 @@ EntryTexts TextsOf(std::uint32_t attr, std::int64_t size, FileTime time, const L
 }
 
 int Sign(int c) { return (c > 0) - (c < 0); }
+
+// An entry kind or mark as a list entry keeps it.
+std::int8_t KindByte(int value) { return static_cast<std::int8_t>(value); }
 
 // The sort key of one entry: the first sixteen bytes of its upper-case name as two big-endian
 // numbers, zero-padded, which settle most comparisons without a memory access; the entry; and
@@ -309,6 +313,7 @@ bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t n
   names_.clear();
   found_.clear();
   order_.clear();
+  print_ = {};
   folders_ = 0;
   if (expected > 0) {
     // A little more than expected, for the entries that came since.
@@ -328,6 +333,7 @@ bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t n
                                (rec.ChangesUnheard ? kChangesUnheardBit : 0u),
                            rec.Size, rec.Time});
     names_ += name;
+    print_.Add(name, (rec.Attr & faDirectory) != 0);
     if (rec.Attr & faDirectory) ++folders_;
     // The next search entry costs a system call, which stalls a store that misses the cache;
     // ask for the lines the next entries go to now, while the call runs.
@@ -336,6 +342,7 @@ bool FolderListing::Read(FileSearch& search, std::size_t expected, std::size_t n
     if (names_.size() + 256 < names_.capacity())
       __builtin_prefetch(names_.data() + names_.size() + 256, 1);
   }
+  print_.Complete();
   return true;
 }
 
@@ -433,8 +440,8 @@ std::vector<TListItem> FolderListing::TakeEntries(Platform& platform) {
     const bool unknown = (f.attr & kDetailsUnknownBit) != 0;
     const EntryTexts texts = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
     entries.emplace_back(std::string(names_.data() + f.nameOffset, f.nameLength), texts.size,
-                         texts.time, folder ? ekFolder : ekFile, cmNone, -1,
-                         (f.attr & kChangesUnheardBit) != 0,
+                         texts.time, KindByte(folder ? ekFolder : ekFile), KindByte(cmNone),
+                         (f.attr & kChangesUnheardBit) != 0, -1,
                          folder || unknown ? FileTime{0} : f.time);
   }
   Release();
@@ -513,16 +520,60 @@ void FolderListing::TakeChanges(Platform& platform, const std::vector<TListItem>
     }
     from.push_back(kept);
     if (kept < 0)
-      fresh.emplace_back(std::string(name), size, time, kind, cmNone, -1, unheard,
+      fresh.emplace_back(std::string(name), size, time, KindByte(kind), KindByte(cmNone), unheard,
+                         -1,
                          kind == ekFolder || (f.attr & kDetailsUnknownBit) ? FileTime{0} : f.time);
   }
   Release();
 }
 
-bool FolderListing::TakeUnchanged(Platform& platform, const std::vector<TListItem>& shown,
+bool FolderListing::TakeSameNames(Platform& platform, const std::vector<TListItem>& shown,
                                   std::vector<int>& from, std::vector<TListItem>& fresh) {
   const std::size_t n = found_.size();
+  // The few entries whose details were read again, by name.
+  std::unordered_map<std::string_view, std::uint32_t> read;
+  for (std::size_t i = 0; i < n; ++i)
+    if ((found_[i].attr & kDetailsSkippedBit) == 0)
+      read.emplace(std::string_view(names_.data() + found_[i].nameOffset, found_[i].nameLength),
+                   static_cast<std::uint32_t>(i));
+  from.assign(n, -1);
+  fresh.clear();
+  const LocalOffset offset(platform);
+  char timeText[48];
+  char sizeText[24];
+  std::size_t matched = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TListItem& old = shown[k];
+    if (!old.ChangesUnheard) {
+      from[k] = static_cast<int>(k);
+      continue;
+    }
+    // An entry whose details may have changed unheard and were not read: read it whole.
+    const auto at = read.find(old.Caption);
+    if (at == read.end()) return false;
+    ++matched;
+    const Found& f = found_[at->second];
+    const auto [size, time] = TextsOf(f.attr, f.size, f.time, offset, sizeText, timeText);
+    const bool unheard = (f.attr & kChangesUnheardBit) != 0;
+    if (old.SubItem0 == size && old.SubItem1 == time && old.ChangesUnheard == unheard) {
+      from[k] = static_cast<int>(k);
+      continue;
+    }
+    fresh.emplace_back(old.Caption, size, time, old.Data, KindByte(cmNone), unheard, -1,
+                       old.Data == ekFolder || (f.attr & kDetailsUnknownBit) ? FileTime{0} : f.time);
+  }
+  // Details read of an entry shown as one whose details do not change unheard: read it whole.
+  if (matched != read.size()) return false;
+  Release();
+  return true;
+}
+
+bool FolderListing::TakeUnchanged(Platform& platform, const std::vector<TListItem>& shown,
+                                  const NamesPrint& shownPrint, std::vector<int>& from,
+                                  std::vector<TListItem>& fresh) {
+  const std::size_t n = found_.size();
   if (n != shown.size()) return false;
+  if (print_.Matches(shownPrint) && TakeSameNames(platform, shown, from, fresh)) return true;
   // The shown entries by name, in an open table of twice their number: no sort, no copy of a
   // name.
   std::size_t slots = 16;
@@ -574,7 +625,7 @@ bool FolderListing::TakeUnchanged(Platform& platform, const std::vector<TListIte
       from[k] = static_cast<int>(k);
       continue;
     }
-    fresh.emplace_back(old.Caption, size, time, old.Data, cmNone, -1, unheard,
+    fresh.emplace_back(old.Caption, size, time, old.Data, KindByte(cmNone), unheard, -1,
                        old.Data == ekFolder || (f.attr & kDetailsUnknownBit) ? FileTime{0} : f.time);
   }
   Release();
@@ -587,7 +638,9 @@ void FillFileList(Platform& platform, const std::string& folder, ListItems& item
   if (!folder.empty() && listing.Read(platform, folder)) listing.Sort(platform);
   const FileTime timeStep = listing.TimeStep();
   const NameFolding folding = listing.Folding();
+  const NamesPrint print = listing.Print();
   items.Assign(listing.TakeEntries(platform), timeStep, folding);
+  items.SetReadPrint(print);
 }
 
 }  // namespace tandrel

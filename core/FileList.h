@@ -71,9 +71,15 @@ class FolderListing {
   // not read may have changed unheard, the entries to take the place of `shown` as TakeChanges
   // makes them, every entry staying in its place (the entries whose details were read again
   // and changed are the fresh ones), and true; the listing is empty afterwards. False where
-  // the folder must be read whole instead.
+  // the folder must be read whole instead. Where the print of this reading matches
+  // `shownPrint` (that of the reading `shown` came from), the names are not looked up one by
+  // one.
   bool TakeUnchanged(Platform& platform, const std::vector<TListItem>& shown,
-                     std::vector<int>& from, std::vector<TListItem>& fresh);
+                     const NamesPrint& shownPrint, std::vector<int>& from,
+                     std::vector<TListItem>& fresh);
+
+  // The print of the names read (complete once the search ended).
+  const NamesPrint& Print() const { return print_; }
 
   std::size_t Count() const { return found_.size(); }
   // The step in which the folder's file system keeps last-write times (0: exact), as Read
@@ -94,10 +100,14 @@ class FolderListing {
   std::vector<Found> found_;
   std::size_t folders_ = 0;  // how many of found_ are folders
   std::vector<std::uint32_t> order_;  // positions in found_, in list order once sorted
+  NamesPrint print_;
   FileTime timeStep_ = 0;
   NameFolding folding_ = nullptr;
 
   void Release();
+  // TakeUnchanged where the names are known to be those of `shown`, read in the same order.
+  bool TakeSameNames(Platform& platform, const std::vector<TListItem>& shown,
+                     std::vector<int>& from, std::vector<TListItem>& fresh);
 };
 
 // Replaces the whole list with the entries of `folder`, in list order, with one reset

@@ -3,9 +3,13 @@
 
 namespace tandrel {
 
+// A list of a million entries holds a million of these.
+static_assert(sizeof(void*) != 8 || sizeof(TListItem) <= 48);
+
 void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep, NameFolding folding) {
   if (beforeReplace_) beforeReplace_();
   ++generation_;
+  print_ = {};
   items_ = std::move(items);
   steps_.clear();
   timeStep_ = timeStep;
@@ -17,6 +21,7 @@ void ListItems::Assign(std::vector<TListItem>&& items, FileTime timeStep, NameFo
 bool ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh) {
   if (beforeReplace_) beforeReplace_();
   ++generation_;
+  print_ = {};
   steps_.clear();
   bool inPlace = from.size() == items_.size();
   for (std::size_t k = 0; inPlace && k < from.size(); ++k)
@@ -27,7 +32,7 @@ bool ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&&
     std::size_t next = 0;
     for (std::size_t k = 0; k < items_.size(); ++k) {
       if (from[k] < 0 && next < fresh.size()) items_[k] = std::move(fresh[next++]);
-      items_[k].ImageIndex = cmNone;
+      items_[k].ImageIndex = static_cast<std::int8_t>(cmNone);
       items_[k].Namesake = -1;
     }
     fresh = {};
@@ -60,7 +65,7 @@ bool ListItems::Rearrange(const std::vector<int>& from, std::vector<TListItem>&&
     } else if (freshLeft > 0) {
       items_[k] = std::move(fresh[--freshLeft]);
     }
-    items_[k].ImageIndex = cmNone;
+    items_[k].ImageIndex = static_cast<std::int8_t>(cmNone);
     items_[k].Namesake = -1;
   }
   fresh = {};

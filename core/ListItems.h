@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/FolderStep.h"
+#include "core/NameText.h"
+#include "core/NamesPrint.h"
 #include "core/ShortText.h"
 #include "platform/FileTime.h"
 #include "platform/Platform.h"
@@ -26,18 +29,19 @@ enum CompareMark : int {
 };
 
 struct TListItem {
-  std::string Caption;   // the entry's name, bytes as stored
+  NameText Caption;      // the entry's name, bytes as stored
   ShortText SubItem0;    // size text, or the folder label
   ShortText SubItem1;    // time text
-  int Data = ekFile;     // EntryKind
-  int ImageIndex = cmNone;  // CompareMark
+  // Kept in a byte each, so that an entry of a list of a million takes 48 bytes.
+  std::int8_t Data = ekFile;        // EntryKind
+  std::int8_t ImageIndex = cmNone;  // CompareMark
+  // The entry's details may change while the watch of its folder hears nothing (see
+  // SearchRec::ChangesUnheard): a folder read again for its names alone reads them again.
+  bool ChangesUnheard = false;
   // Position of the namesake in the other list, as the last marking paired them; -1 for none.
   // Commands build the other folder's path from that entry's own name, which on a file system
   // that tells case apart may differ from this one's.
   int Namesake = -1;
-  // The entry's details may change while the watch of its folder hears nothing (see
-  // SearchRec::ChangesUnheard): a folder read again for its names alone reads them again.
-  bool ChangesUnheard = false;
   FileTime Time = 0;  // last write, universal time, as the time text shows it (files only)
 };
 
@@ -75,13 +79,19 @@ class ListItems {
   // selection stays and EntriesChanged is told; otherwise the selection is cleared and
   // ListReset is told. Returns whether the entries were replaced as a whole.
   bool Rearrange(const std::vector<int>& from, std::vector<TListItem>&& fresh);
+  // The print of the names of the reading the entries came from (see NamesPrint); unknown
+  // until set, and again after every replacement of the entries.
+  const NamesPrint& ReadPrint() const { return print_; }
+  void SetReadPrint(const NamesPrint& print) { print_ = print; }
   // Counts every replacement of the entries (Assign, Rearrange).
   unsigned long Generation() const { return generation_; }
   // Called before the entries are replaced, so that a reader of them elsewhere can stop first.
   void SetBeforeReplace(std::function<void()> before) { beforeReplace_ = std::move(before); }
 
   // Sets marks without notifying; call NotifyMarksChanged once after a batch.
-  void SetImageIndex(std::size_t i, int mark) { items_[i].ImageIndex = mark; }
+  void SetImageIndex(std::size_t i, int mark) {
+    items_[i].ImageIndex = static_cast<std::int8_t>(mark);
+  }
   void SetNamesake(std::size_t i, int other) { items_[i].Namesake = other; }
   void NotifyMarksChanged();
 
@@ -114,6 +124,7 @@ class ListItems {
   NameFolding folding_ = nullptr;
   Observer* observer_ = nullptr;
   unsigned long generation_ = 0;
+  NamesPrint print_;
   std::function<void()> beforeReplace_;
 };
 

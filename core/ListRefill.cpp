@@ -30,7 +30,9 @@ bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepare
     const bool read = names.Read(*source.names, source.shown->Count(), nameBytes, stop);
     source.names.reset();
     if (stop && stop->load()) return false;
-    if (read && names.TakeUnchanged(platform, source.shown->Items(), prepared.from, prepared.fresh)) {
+    if (read && names.TakeUnchanged(platform, source.shown->Items(), source.shown->ReadPrint(),
+                                    prepared.from, prepared.fresh)) {
+      prepared.print = names.Print();
       source.search.reset();
       return !(stop && stop->load());
     }
@@ -40,6 +42,7 @@ bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepare
     const bool read = listing.Read(*source.search, source.shown->Count(), nameBytes, stop);
     source.search.reset();
     if (!read) return false;
+    prepared.print = listing.Print();
     listing.Sort(platform);
   }
   listing.TakeChanges(platform, source.shown->Items(), prepared.from, prepared.fresh);
@@ -49,6 +52,7 @@ bool PrepareList(Platform& platform, RefillSource& source, PreparedList& prepare
 Applied ApplyPrepared(PreparedList&& prepared, ListItems& items) {
   if (items.Generation() != prepared.generation) return Applied::Dropped;
   const bool replaced = items.Rearrange(prepared.from, std::move(prepared.fresh));
+  items.SetReadPrint(prepared.print);
   prepared.from = {};
   return replaced ? Applied::Replaced : Applied::ChangedInPlace;
 }

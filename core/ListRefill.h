@@ -35,6 +35,7 @@ struct PreparedList {
   unsigned long generation = 0;  // of the shown list it was matched with
   std::vector<int> from;         // see ListItems::Rearrange
   std::vector<TListItem> fresh;
+  NamesPrint print;  // of the reading, for the list's next reading of its names
 };
 
 // Starts the search of `folder` as FillFileList does; none for an empty folder text.

@@ -114,7 +114,11 @@ std::string Payload(const PairMemory& memory) {
   return out;
 }
 
-bool ReadPayload(std::string_view payload, PairMemory& memory) {
+// Reads the entries into `memory`; with `measureOnly`, only adds up the bytes of their paths into
+// `pathBytes`, so that a second reading can hold them without growing (which would hold two
+// copies of a memory of a million files at once).
+bool ReadPayload(std::string_view payload, PairMemory& memory, std::size_t& pathBytes,
+                 bool measureOnly) {
   Reader in(payload);
   std::uint64_t length = 0, count = 0;
   std::string_view text;
@@ -124,6 +128,7 @@ bool ReadPayload(std::string_view payload, PairMemory& memory) {
   memory.LowerPlace = text;
   // Each entry takes five bytes at least.
   if (!in.Number(count) || count > payload.size() / 5) return false;
+  if (!measureOnly) memory.Reserve(static_cast<std::size_t>(count), pathBytes);
   std::string path, before;
   RememberedSide upperBefore, lowerBefore;
   for (std::uint64_t k = 0; k < count; ++k) {
@@ -163,7 +168,10 @@ bool ReadPayload(std::string_view payload, PairMemory& memory) {
     lower.Id = lowerBefore.Id + static_cast<std::uint64_t>(difference);
     upperBefore.Id = upper.Id;
     lowerBefore.Id = lower.Id;
-    memory.Add(path, folder, upper, lower);
+    if (measureOnly)
+      pathBytes += path.size();
+    else
+      memory.Add(path, folder, upper, lower);
     before.swap(path);
   }
   return in.AtEnd();
@@ -248,7 +256,14 @@ bool DecodeMemory(std::string_view bytes, PairMemory& memory) {
   // The whole rest is the one compressed stream: nothing may follow it.
   if (uncompress2(reinterpret_cast<Bytef*>(payload.data()), &unpacked,
                   reinterpret_cast<const Bytef*>(packed.data()), &taken) != Z_OK ||
-      unpacked != size || taken != packed.size() || !ReadPayload(payload, memory)) {
+      unpacked != size || taken != packed.size()) {
+    memory = PairMemory();
+    return false;
+  }
+  std::size_t pathBytes = 0;
+  // Paths are found by 32-bit offsets: a memory whose paths take more is not one of ours.
+  if (!ReadPayload(payload, memory, pathBytes, true) || pathBytes > UINT32_MAX ||
+      !ReadPayload(payload, memory, pathBytes, false)) {
     memory = PairMemory();
     return false;
   }

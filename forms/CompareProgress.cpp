@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/CompareProgress.h"
 
-#include <QCoreApplication>
 #include <QProgressDialog>
 
-#include "widgets/ProgressWindow.h"
+#include <atomic>
+#include <exception>
 
 namespace tandrel {
 
@@ -21,28 +21,36 @@ QString WhatIsCompared(Platform& platform, const std::string& upperPath,
 }  // namespace
 
 WatchedCompareWaiter::WatchedCompareWaiter(Platform& platform, QWidget* owner)
-    : platform_(platform), owner_(owner), keepOpen_(owner) {
-  clock_.start();
-}
+    : platform_(platform), owner_(owner), keepOpen_(owner) {}
 
-WatchedCompareWaiter::~WatchedCompareWaiter() = default;
+CompareRun WatchedCompareWaiter::Wait(const std::string& upperPath, const std::string& lowerPath,
+                                      const CompareCommandRun& command) {
+  const QString label = WhatIsCompared(platform_, upperPath, lowerPath);
+  std::atomic<bool> stop{false};
+  CompareRun run;
+  std::exception_ptr failure;
 
-bool WatchedCompareWaiter::KeepWaiting(const std::string& upperPath,
-                                       const std::string& lowerPath) {
-  if (cancelled_) return false;
-  if (!window_ && clock_.elapsed() >= kShowAfterMs) {
-    window_ = MakeProgressWindow(owner_.data(), kWindowName);
-    window_->setRange(0, 0);  // no end to show: the command says nothing of its progress
-    window_->setLabelText(WhatIsCompared(platform_, upperPath, lowerPath));
-    QObject::connect(window_.get(), &QProgressDialog::canceled, [this] { cancelled_ = true; });
-    window_->show();
-  }
-  // Input is taken only by the window while it shows; until then the main window's input
-  // waits, as it does for the whole compare when no window shows.
-  const bool takeInput = window_ && window_->isVisible();
-  QCoreApplication::processEvents(takeInput ? QEventLoop::AllEvents
-                                            : QEventLoop::ExcludeUserInputEvents);
-  return !cancelled_;
+  ProgressWatch watch;
+  watch.ObjectName = kWindowName;
+  watch.Update = [&label](QProgressDialog& window) {
+    window.setRange(0, 0);  // no end to show: the command says nothing of its progress
+    window.setLabelText(label);
+  };
+  watch.Cancelled = [&stop](QProgressDialog&) { stop = true; };
+  RunBesideEvents(
+      owner_.data(),
+      [&] {
+        try {
+          run = command([&stop] { return !stop; });
+        } catch (...) {
+          failure = std::current_exception();  // raised again here, as if run here
+        }
+      },
+      &watch);
+  if (failure) std::rethrow_exception(failure);
+  // A Cancel that came after the command ended still ends the compare: nothing is shown.
+  if (stop) run.stopped = true;
+  return run;
 }
 
 }  // namespace tandrel

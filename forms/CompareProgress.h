@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How the window waits for the compare command: the window takes no input meanwhile; a compare
-// that takes longer than a moment shows a small window owned by the main window with the two
-// files and Cancel, which ends the command.
+// How the window waits for the compare command: the command runs on a thread of its own while
+// the window takes no input; a compare that takes longer than a moment shows a small window
+// owned by the main window with the two files and Cancel, which ends the command.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 #include "ops/CompareCommand.h"
 #include "widgets/KeepOpen.h"
 #include "widgets/WorkBeside.h"
-
-class QProgressDialog;
 
 namespace tandrel {
 
@@ -26,18 +21,15 @@ class WatchedCompareWaiter : public CompareWaiter {
   static constexpr const char* kWindowName = "CompareProgress";
 
   WatchedCompareWaiter(Platform& platform, QWidget* owner);
-  ~WatchedCompareWaiter() override;
 
-  bool KeepWaiting(const std::string& upperPath, const std::string& lowerPath) override;
-  bool Cancelled() const { return cancelled_; }
+  // Cancel in the window ends the command: `stopped` set, whenever Cancel came.
+  CompareRun Wait(const std::string& upperPath, const std::string& lowerPath,
+                  const CompareCommandRun& command) override;
 
  private:
   Platform& platform_;
   QPointer<QWidget> owner_;
-  KeepOpen keepOpen_;
-  QElapsedTimer clock_;
-  std::unique_ptr<QProgressDialog> window_;
-  bool cancelled_ = false;
+  KeepOpen keepOpen_;  // for the whole command, its messages too
 };
 
 }  // namespace tandrel

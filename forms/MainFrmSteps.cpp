@@ -270,7 +270,8 @@ void TfrmMain::ListViewDblClickBoth(QObject* Sender) {
     if (static_cast<int>(upper ? pair.UpperRow : pair.LowerRow) == selected)
       namesake = static_cast<int>(upper ? pair.LowerRow : pair.UpperRow);
   const std::string namesakeCaption =
-      namesake >= 0 ? other->Items()[static_cast<std::size_t>(namesake)].Caption : std::string();
+      namesake >= 0 ? std::string(other->Items()[static_cast<std::size_t>(namesake)].Caption)
+                    : std::string();
 
   const int panel = upper ? 0 : 1;
   const std::string before = PanelFolder(panel);

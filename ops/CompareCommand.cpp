@@ -50,7 +50,7 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
   };
 
   // Each side's path names that side's own file: the namesake may differ in case.
-  const std::string& namesake =
+  const NameText& namesake =
       NamesakeName(*selected, upperActs ? panes.list2 : panes.list1,
                    PairFolding(panes.list1.Folding(), panes.list2.Folding()));
   const std::string upperPath = panes.folder1 + (upperActs ? selected->Caption : namesake);
@@ -60,10 +60,11 @@ std::optional<std::string> M_P_CompareClick(Platform& platform, MessageBoxServic
       CompareCommandLine(ntFamily, upperPath, lowerPath, outputPath).size() > kOldFamilyCommandLimit)
     return fail(kPathTooDeepMessage);
 
-  std::function<bool()> keepWaiting;
-  if (waiter)
-    keepWaiting = [&] { return waiter->KeepWaiting(upperPath, lowerPath); };
-  const CompareRun run = platform.RunCompare(upperPath, lowerPath, outputPath, keepWaiting);
+  const auto command = [&](const std::function<bool()>& keepWaiting) {
+    return platform.RunCompare(upperPath, lowerPath, outputPath, keepWaiting);
+  };
+  const CompareRun run =
+      waiter ? waiter->Wait(upperPath, lowerPath, command) : command(std::function<bool()>());
   if (run.stopped) {
     platform.DeleteFile(outputPath);
     return std::nullopt;

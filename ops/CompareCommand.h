@@ -3,6 +3,7 @@
 // compare command writes into a temporary file, which is read back whole and deleted.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,13 +28,17 @@ inline constexpr std::size_t kOldFamilyCommandLimit = 136;
 std::string CompareCommandLine(bool ntFamily, const std::string& upperPath,
                                const std::string& lowerPath, const std::string& outputPath);
 
+// The compare command of two files, run to its end: `keepWaiting` is asked about every 20 ms
+// while the command compares (false ends it).
+using CompareCommandRun = std::function<CompareRun(const std::function<bool()>& keepWaiting)>;
+
 // How the window waits for the compare command.
 class CompareWaiter {
  public:
   virtual ~CompareWaiter() = default;
-  // Asked about every 20 ms while the command compares these two files (drive paths); false
-  // ends the command.
-  virtual bool KeepWaiting(const std::string& upperPath, const std::string& lowerPath) = 0;
+  // Runs `command`, which compares these two files (drive paths), and returns its result.
+  virtual CompareRun Wait(const std::string& upperPath, const std::string& lowerPath,
+                          const CompareCommandRun& command) = 0;
 };
 
 // Compares the acting list's selected file, the upper pane's file always first. Returns the

@@ -52,8 +52,8 @@ std::string VolumeFailureCause(DriveVolume volume, const std::string& folder) {
   return {};
 }
 
-const std::string& NamesakeName(const TListItem& file, const ListItems& other,
-                                NameFolding folding) {
+const NameText& NamesakeName(const TListItem& file, const ListItems& other,
+                             NameFolding folding) {
   if (file.Namesake >= 0 && static_cast<std::size_t>(file.Namesake) < other.Count()) {
     const TListItem& namesake = other[static_cast<std::size_t>(file.Namesake)];
     if (namesake.Data == ekFile && SameNameFolded(namesake.Caption, file.Caption, folding))

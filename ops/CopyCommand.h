@@ -43,8 +43,8 @@ struct PanePair {
 // The name of a file's namesake in the other list, as that list shows it (it may differ from
 // the file's own in case); the file's own name where the last marking paired it with none.
 // `folding` is the folding the marking paired the two lists by (see PairFolding).
-const std::string& NamesakeName(const TListItem& file, const ListItems& other,
-                                NameFolding folding = nullptr);
+const NameText& NamesakeName(const TListItem& file, const ListItems& other,
+                             NameFolding folding = nullptr);
 
 // Said when the target's file system folds case and the target name reaches a file of another
 // spelling that the lists did not show as the target: the copy would replace it unseen.

@@ -49,4 +49,18 @@ void EntryDetailsView::focusInEvent(QFocusEvent* event) {
   AnnounceWhenSettled(this);
 }
 
+void EntryDetailsView::updateGeometries() {
+  if (!isVisible()) {
+    geometriesPending_ = true;
+    return;
+  }
+  geometriesPending_ = false;
+  QTreeView::updateGeometries();
+}
+
+void EntryDetailsView::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (geometriesPending_) updateGeometries();
+}
+
 }  // namespace tandrel

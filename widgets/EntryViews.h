@@ -22,7 +22,9 @@ class EntryListView : public QListView {
   void focusInEvent(QFocusEvent* event) override;
 };
 
-// The details style.
+// The details style. While another style is shown, its rows are not laid out: a tree view
+// keeps a record of every row it laid out (about 40 bytes each), which a list of a million
+// entries shown in another style would hold for nothing. They are laid out when it is shown.
 class EntryDetailsView : public QTreeView {
   Q_OBJECT
 
@@ -33,6 +35,11 @@ class EntryDetailsView : public QTreeView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& old) override;
   void focusInEvent(QFocusEvent* event) override;
+  void updateGeometries() override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool geometriesPending_ = false;
 };
 
 }  // namespace tandrel

@@ -25,7 +25,7 @@ std::vector<tandrel::TListItem> Files(const char* first, std::size_t count) {
     std::snprintf(name, sizeof name, "%snderung-%07zu.txt", first, i);
     files[i].Caption = name;
     files[i].SubItem1 = "2024/01/01 10:00:00";
-    files[i].Data = tandrel::ekFile;
+    files[i].Data = static_cast<std::int8_t>(tandrel::ekFile);
   }
   return files;
 }

@@ -7,9 +7,11 @@
 # lower). First the window's whole fill, as a process of its own, timed by hyperfine beside
 # `ls -f` and `find -printf '%f %s %T@'` of both folders (and, with BEFORE naming an earlier
 # build's tandrel-window-bench, that one's fill); then one window that fills and takes F5
-# PRESSES times (3 unless given), with the processor time and the resident memory per entry
-# after each: an F5 where the folders' watch heard nothing reads names alone. The load of the
-# machine is printed before and after. WARMUP and RUNS set hyperfine's counts (1 and 5).
+# PRESSES times (3 unless given), with the processor time (each F5's also as a share of the
+# fill's) and the resident memory per entry after each: an F5 where the folders' watch heard
+# nothing reads names alone. The window waits for each F5 without spinning, so only its own
+# work is counted. The load of the machine is printed before and after. WARMUP and RUNS set
+# hyperfine's counts (1 and 5).
 set -euo pipefail
 build=$1 pair=$2 presses=${3:-3}
 bench=$build/bench/window/tandrel-window-bench

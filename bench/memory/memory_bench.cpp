@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/PairRequest.h"
 #include "core/MemoryPlan.h"
 #include "core/MemoryRecord.h"
 #include "core/PairMemoryStore.h"
@@ -35,17 +36,6 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-std::string FolderOf(const PosixPlatform& platform, const char* hostPath) {
-  std::string path = hostPath;
-  if (char* real = ::realpath(hostPath, nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  std::string drivePath = platform.DrivePath(path).value_or("");
-  if (!drivePath.empty() && drivePath.back() != '\\') drivePath += '\\';
-  return drivePath;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,15 +46,9 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   PosixPlatform platform;
-  PlanRequest request;
-  request.UpperFolder = FolderOf(platform, argv[2]);
-  request.LowerFolder = FolderOf(platform, argv[3]);
-  if (request.UpperFolder.empty() || request.LowerFolder.empty()) {
-    std::fprintf(stderr, "both folders must be on a drive\n");
-    return 2;
-  }
-  constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
-  request.LocalOffset = platform.FileTimeToLocalFileTime(kReference) - kReference;
+  std::optional<PlanRequest> pair = PairRequest(platform, argv[2], argv[3]);
+  if (!pair) return 2;
+  PlanRequest& request = *pair;
 
   if (mode == "record") {
     request.CollectInStep = true;

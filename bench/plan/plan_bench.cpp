@@ -15,27 +15,13 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/PairRequest.h"
 #include "core/PairPlan.h"
 #include "ops/PlanRun.h"
 #include "platform/MemoryUse.h"
 #include "platform/posix/PosixPlatform.h"
 
 using namespace tandrel;
-
-namespace {
-
-std::string FolderOf(const PosixPlatform& platform, const char* hostPath) {
-  std::string path = hostPath;
-  if (char* real = ::realpath(hostPath, nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  std::string drivePath = platform.DrivePath(path).value_or("");
-  if (!drivePath.empty() && drivePath.back() != '\\') drivePath += '\\';
-  return drivePath;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   KeepLargeBlocksInHeap();
@@ -45,15 +31,9 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   PosixPlatform platform;
-  PlanRequest request;
-  request.UpperFolder = FolderOf(platform, argv[2]);
-  request.LowerFolder = FolderOf(platform, argv[3]);
-  if (request.UpperFolder.empty() || request.LowerFolder.empty()) {
-    std::fprintf(stderr, "both folders must be on a drive\n");
-    return 2;
-  }
-  constexpr FileTime kReference = kFileTimeTicksPerSecond * 86400 * 365 * 400;
-  request.LocalOffset = platform.FileTimeToLocalFileTime(kReference) - kReference;
+  std::optional<PlanRequest> pair = PairRequest(platform, argv[2], argv[3]);
+  if (!pair) return 2;
+  PlanRequest& request = *pair;
   const PairPlan plan = WorkOutPlan(platform, request);
   if (mode == "plan") {
     for (const PlanItem& item : plan.Items) std::puts(PlanLine(item).c_str());

@@ -37,8 +37,8 @@ std::vector<TListItem> Entries(int count, int round) {
                    (folder ? "" : "-r" + std::to_string(round) + ".txt");
     item.SubItem0 = folder ? "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" : std::to_string(1 + i % 977) + "KB";
     item.SubItem1 = "2024/01/15 18:05:42";
-    item.Data = folder ? ekFolder : ekFile;
-    item.ImageIndex = folder ? cmNone : 1 + i % 4;
+    item.Data = static_cast<std::int8_t>(folder ? ekFolder : ekFile);
+    item.ImageIndex = static_cast<std::int8_t>(folder ? cmNone : 1 + i % 4);
     entries.push_back(std::move(item));
   }
   return entries;

@@ -320,7 +320,9 @@ int F5(int argc, char** argv, const std::string& folder, bool fillAnew) {
     MarkListPair(main.ListView1->Items(), main.ListView2->Items());
   } else {
     emit main.RefreshLists->activated();
-    while (main.ReadingInBackground()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits as the program does, without spinning, so that only its own work is counted.
+    while (main.ReadingInBackground())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   main.repaint();
   QCoreApplication::processEvents();
@@ -375,22 +377,28 @@ int Pair(int argc, char** argv, const std::string& upper, const std::string& low
   main.repaint();
   QCoreApplication::processEvents();
   const std::size_t entries = main.ListView1->Items().Count() + main.ListView2->Items().Count();
+  double fillCpu = 0;
   const auto report = [&](const char* what) {
     const double mb = StatusMegabytes("VmRSS");
-    std::printf("%s: %.1f ms, %.2f s of processor time; resident %.0f MB, %.1f bytes per entry "
-                "(%zu entries, %.0f MB before the window)\n",
-                what, static_cast<double>(clock.nsecsElapsed()) / 1e6, CpuSeconds() - cpu, mb,
-                (mb - baseMb) * 1024 * 1024 / static_cast<double>(std::max<std::size_t>(entries, 1)),
+    const double used = CpuSeconds() - cpu;
+    std::printf("%s: %.1f ms, %.2f s of processor time", what,
+                static_cast<double>(clock.nsecsElapsed()) / 1e6, used);
+    if (fillCpu > 0) std::printf(" (%.3f times the fill's)", used / fillCpu);
+    std::printf("; resident %.0f MB, %.1f bytes per entry (%zu entries, %.0f MB before the window)\n",
+                mb, (mb - baseMb) * 1024 * 1024 / static_cast<double>(std::max<std::size_t>(entries, 1)),
                 entries, baseMb);
     std::fflush(stdout);
+    return used;
   };
-  report("fill");
+  fillCpu = report("fill");
   for (int i = 0; i < presses; ++i) {
     SpinFor(300);  // the watch's first word, if any, is heard
     clock.restart();
     cpu = CpuSeconds();
     emit main.RefreshLists->activated();
-    while (main.ReadingInBackground()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits as the program does, without spinning, so that only its own work is counted.
+    while (main.ReadingInBackground())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     main.repaint();
     QCoreApplication::processEvents();
     report("f5");

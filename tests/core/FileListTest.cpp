@@ -162,8 +162,8 @@ TEST(ListViewCompare, ListOrder) {
   };
   FakePlatform fake;
   for (const auto& c : cases) {
-    const TListItem a{c.a, "", "", c.kindA, cmNone};
-    const TListItem b{c.b, "", "", c.kindB, cmNone};
+    const TListItem a{c.a, "", "", static_cast<std::int8_t>(c.kindA), cmNone};
+    const TListItem b{c.b, "", "", static_cast<std::int8_t>(c.kindB), cmNone};
     EXPECT_EQ(ListViewCompare(a, b, fake), c.expected) << c.a << " / " << c.b;
     EXPECT_EQ(ListViewCompare(b, a, fake), -c.expected) << c.b << " / " << c.a;
   }

@@ -236,7 +236,7 @@ TEST_F(MarkingTest, EachFileKnowsItsNamesake) {
     for (const auto& item : items.Items())
       if (item.Caption == name)
         return item.Namesake < 0 ? std::string("-")
-                                 : other[static_cast<std::size_t>(item.Namesake)].Caption;
+                                 : std::string(other[static_cast<std::size_t>(item.Namesake)].Caption);
     return std::string("not listed");
   };
   EXPECT_EQ(namesakeOf(upper, lower, "Report.txt"), "report.txt");

@@ -153,5 +153,36 @@ TEST_F(NamesRefillTest, AFolderWhoseFilesHaveOneNameEachIsReadForItsNamesAlone) 
   EXPECT_EQ(DetailsRead(), (std::set<std::string>{"sub", "link.txt"}));
 }
 
+// The print of the names read stays with the list through every reading, so that the next
+// reading for names alone knows them at once; a list whose print is unknown is matched name by
+// name instead, with the same outcome.
+TEST_F(NamesRefillTest, ThePrintOfTheNamesReadStaysWithTheList) {
+  FillFileList(platform_, kFolder, items_);
+  const NamesPrint filled = items_.ReadPrint();
+  EXPECT_TRUE(filled.Known());
+  EXPECT_EQ(filled.Count(), items_.Count());
+
+  EXPECT_EQ(ReadNamesAgain(), Applied::ChangedInPlace);
+  EXPECT_TRUE(items_.ReadPrint().Matches(filled));
+
+  posixtest::WriteBytes(Host("d.txt"), "d");
+  EXPECT_EQ(ReadNamesAgain(), Applied::Replaced);
+  const NamesPrint grown = items_.ReadPrint();
+  EXPECT_TRUE(grown.Known());
+  EXPECT_FALSE(grown.Matches(filled));
+  EXPECT_EQ(ReadNamesAgain(), Applied::ChangedInPlace);
+  EXPECT_EQ(DetailsRead(), (std::set<std::string>{"sub", "link.txt"}));
+  EXPECT_EQ(Shown(items_), Filled());
+
+  // The same entries given without a print.
+  std::vector<TListItem> copy = items_.Items();
+  items_.Assign(std::move(copy), 0, nullptr);
+  EXPECT_FALSE(items_.ReadPrint().Known());
+  EXPECT_EQ(ReadNamesAgain(), Applied::ChangedInPlace);
+  EXPECT_EQ(DetailsRead(), (std::set<std::string>{"sub", "link.txt"}));
+  EXPECT_EQ(Shown(items_), Filled());
+  EXPECT_TRUE(items_.ReadPrint().Matches(grown));
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -22,8 +22,8 @@ TListItem Entry(std::string name, int kind, int mark) {
   item.Caption = std::move(name);
   item.SubItem0 = kind == ekFolder ? "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" : "12KB";
   item.SubItem1 = "2024/01/15 18:05:42";
-  item.Data = kind;
-  item.ImageIndex = mark;
+  item.Data = static_cast<std::int8_t>(kind);
+  item.ImageIndex = static_cast<std::int8_t>(mark);
   return item;
 }
 

@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "forms/PlanTexts.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "tests/forms/support/PreviewTestSupport.h"
 #include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
@@ -95,7 +95,7 @@ class PairMemoryWindowTest : public QObject {
   // o1.txt, which is above only until the first run.
   void MakeFolders();
   void Start();
-  PlanPreview* OpenWholePreview();
+  PlanPreview* OpenWholePreview() { return test::OpenWholePreview(*w_); }
   // Runs the preview's plan and answers its closing box; the box's text.
   QString RunAndClose(PlanPreview* preview);
   // The pair brought in step by a run in the window (o1.txt copied down), its memory recorded.
@@ -111,11 +111,7 @@ class PairMemoryWindowTest : public QObject {
 
 void PairMemoryWindowTest::initTestCase() {
   QVERIFY(home_.isValid());
-  const QByteArray home = home_.path().toLocal8Bit();
-  qputenv("HOME", home);
-  qputenv("XDG_CONFIG_HOME", home + "/config");
-  qputenv("XDG_DATA_HOME", home + "/data");
-  qputenv("XDG_STATE_HOME", home + "/state");
+  UseHomeOfItsOwn(home_.path());
 }
 
 void PairMemoryWindowTest::init() {
@@ -147,21 +143,9 @@ void PairMemoryWindowTest::MakeFolders() {
 }
 
 void PairMemoryWindowTest::Start() {
-  platform_ = std::make_unique<PosixPlatform>(
-      std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
-  StartOnUpAndLow(*platform_, messages_, windows_);
+  StartOnRealUpAndLow(root_, platform_, messages_, windows_);
   if (QTest::currentTestFailed()) return;
   w_ = windows_->main.get();
-  QCOMPARE(w_->PanelFolder(0), std::string("C:\\up\\"));
-  QCOMPARE(w_->PanelFolder(1), std::string("C:\\low\\"));
-}
-
-PlanPreview* PairMemoryWindowTest::OpenWholePreview() {
-  w_->M_F_Align->trigger();
-  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
-  if (!preview) return nullptr;
-  if (!QTest::qWaitFor([preview] { return preview->Complete(); }, 10000)) return nullptr;
-  return preview;
 }
 
 QString PairMemoryWindowTest::RunAndClose(PlanPreview* preview) {

@@ -8,22 +8,20 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QIcon>
-#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QMenu>
-#include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
-
-#include <QProgressDialog>
-
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -40,6 +38,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
 #include "tests/forms/support/GatedPlatform.h"
+#include "tests/forms/support/PreviewTestSupport.h"
 #include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
@@ -203,7 +202,7 @@ class PlanWindowTest : public QObject {
   void MakeFolders();
   void Start(std::unique_ptr<PosixPlatform> platform = nullptr);
   // Opens the preview from the File menu and waits until its plan is complete.
-  PlanPreview* OpenWholePreview();
+  PlanPreview* OpenWholePreview() { return test::OpenWholePreview(*w_); }
 
   QTemporaryDir home_;
   std::string root_;
@@ -216,11 +215,7 @@ class PlanWindowTest : public QObject {
 void PlanWindowTest::initTestCase() {
   // The settings, the trash and the log of the runs live in a home of the test's own.
   QVERIFY(home_.isValid());
-  const QByteArray home = home_.path().toLocal8Bit();
-  qputenv("HOME", home);
-  qputenv("XDG_CONFIG_HOME", home + "/config");
-  qputenv("XDG_DATA_HOME", home + "/data");
-  qputenv("XDG_STATE_HOME", home + "/state");
+  UseHomeOfItsOwn(home_.path());
 }
 
 void PlanWindowTest::init() {
@@ -259,26 +254,14 @@ void PlanWindowTest::MakeFolders() {
 }
 
 void PlanWindowTest::Start(std::unique_ptr<PosixPlatform> platform) {
-  platform_ = platform ? std::move(platform)
-                       : std::make_unique<PosixPlatform>(
-                             std::vector<DriveEntry>{DriveEntry{'C', root_, DRIVE_FIXED}});
-  StartOnUpAndLow(*platform_, messages_, windows_);
+  platform_ = std::move(platform);
+  StartOnRealUpAndLow(root_, platform_, messages_, windows_);
   if (QTest::currentTestFailed()) return;
   w_ = windows_->main.get();
-  QCOMPARE(w_->PanelFolder(0), std::string("C:\\up\\"));
-  QCOMPARE(w_->PanelFolder(1), std::string("C:\\low\\"));
   // The folder states are worked out before the tests look at them.
   QTRY_COMPARE(StateOf(w_->ListView1, "differs"), StepState::DiffersInside);
   QTRY_COMPARE(StateOf(w_->ListView1, "same"), StepState::InStep);
   QTRY_COMPARE(StateOf(w_->ListView1, "alone"), StepState::OnlyHere);
-}
-
-PlanPreview* PlanWindowTest::OpenWholePreview() {
-  w_->M_F_Align->trigger();
-  auto* preview = qobject_cast<PlanPreview*>(w_->PlanPreviewWindow());
-  if (!preview) return nullptr;
-  if (!QTest::qWaitFor([preview] { return preview->Complete(); }, 10000)) return nullptr;
-  return preview;
 }
 
 void PlanWindowTest::folderMenuOpensOnAFolderEntry() {

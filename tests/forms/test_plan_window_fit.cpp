@@ -12,13 +12,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #include "forms/PlanPreview.h"
 #include "forms/PlanTableModel.h"
 #include "platform/posix/PosixPlatform.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "tests/forms/support/PreviewTestSupport.h"
 #include "tests/platform/HostFiles.h"
 
 using namespace tandrel;
@@ -41,11 +41,7 @@ class PlanWindowFitTest : public QObject {
 
 void PlanWindowFitTest::initTestCase() {
   QVERIFY(home_.isValid());
-  const QByteArray home = home_.path().toLocal8Bit();
-  qputenv("HOME", home);
-  qputenv("XDG_CONFIG_HOME", home + "/config");
-  qputenv("XDG_DATA_HOME", home + "/data");
-  qputenv("XDG_STATE_HOME", home + "/state");
+  UseHomeOfItsOwn(home_.path());
   const std::string root = home_.path().toStdString() + "/drive";
   for (const char* folder : {"", "/up", "/low", "/up/a folder with a longer name"})
     QCOMPARE(::mkdir((root + folder).c_str(), 0755), 0);
@@ -58,9 +54,7 @@ void PlanWindowFitTest::initTestCase() {
   QVERIFY(WriteHostFile(root + "/low/only.txt", "only below", 1'600'000'000));
   QVERIFY(WriteHostFile(root + "/up/hour.txt", "same", 1'600'003'600));
   QVERIFY(WriteHostFile(root + "/low/hour.txt", "same", 1'600'000'000));
-  platform_ = std::make_unique<PosixPlatform>(
-      std::vector<DriveEntry>{DriveEntry{'C', root, DRIVE_FIXED}});
-  StartOnUpAndLow(*platform_, messages_, windows_);
+  StartOnRealUpAndLow(root, platform_, messages_, windows_);
 }
 
 void PlanWindowFitTest::cleanupTestCase() {

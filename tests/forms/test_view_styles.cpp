@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QListView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -56,8 +57,8 @@ void FillList(ListItems& items, int count) {
     item.Caption = "file" + std::to_string(i) + ".txt";
     item.SubItem0 = "1KB";
     item.SubItem1 = "2024/01/01 00:00:00";
-    item.Data = ekFile;
-    item.ImageIndex = cmNoNamesake;
+    item.Data = static_cast<std::int8_t>(ekFile);
+    item.ImageIndex = static_cast<std::int8_t>(cmNoNamesake);
     entries.push_back(item);
   }
   items.Assign(std::move(entries));
@@ -75,6 +76,7 @@ class ViewStylesTest : public QObject {
   void detailsShowThreeColumns();
   void clickingThePressedCheckButtonKeepsIt();
   void switchingKeepsEntriesAndSelection();
+  void detailsLaidOutOnlyWhileShown();
 };
 
 void ViewStylesTest::startsWithSmallIconsInBothPanes() {
@@ -182,6 +184,41 @@ void ViewStylesTest::switchingKeepsEntriesAndSelection() {
     QCOMPARE(w.ListView1->Items().Selected(), 7);
     QVERIFY(view->selectionModel()->isSelected(view->model()->index(7, 0)));
     QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+  }
+}
+
+// A list changed while the details view is hidden: the view lays out no rows meanwhile (a large
+// list would hold a record of each for nothing), and shows them all as soon as it is shown.
+void ViewStylesTest::detailsLaidOutOnlyWhileShown() {
+  ProgramFixture program;
+  QVERIFY(program.StartShown());
+  TfrmMain& w = program.Main();
+  QTreeView* report = w.ListView1->ReportView();
+  QCOMPARE(w.ListView1->ViewStyle(), vsSmallIcon);
+  FillList(w.ListView1->Items(), 400);
+  QCoreApplication::processEvents();
+  QVERIFY(!report->isVisible());
+  QCOMPARE(report->verticalScrollBar()->maximum(), 0);
+  w.ListView1->Items().SetSelected(300);
+
+  w.M_V_Detail1->trigger();
+  QVERIFY(report->isVisible());
+  QTRY_VERIFY(report->verticalScrollBar()->maximum() > 0);
+  QVERIFY(report->header()->geometry().height() > 0);
+  const QModelIndex selected = report->model()->index(300, 0);
+  QTRY_VERIFY(report->viewport()->rect().intersects(report->visualRect(selected)));
+  QCOMPARE(report->indexAt(report->visualRect(selected).center()).row(), 300);
+
+  // Back to small icons, the list filled anew with fewer entries, and the details once more.
+  w.M_V_SmallIcon1->trigger();
+  FillList(w.ListView1->Items(), 3);
+  QCoreApplication::processEvents();
+  w.M_V_Detail1->trigger();
+  QTRY_COMPARE(report->verticalScrollBar()->maximum(), 0);
+  for (int row = 0; row < 3; ++row) {
+    const QRect rect = report->visualRect(report->model()->index(row, 0));
+    QVERIFY(report->viewport()->rect().contains(rect.center()));
+    QCOMPARE(report->indexAt(rect.center()).row(), row);
   }
 }
 

@@ -81,14 +81,6 @@ class Panes {
   std::string folder1_ = "C:\\", folder2_ = "D:\\";
 };
 
-#define MAKE_VOLUME(volume, kind, where)                            \
-  std::string whyNot;                                               \
-  const auto volume = ScratchVolume::Make(kind, where, whyNot);     \
-  if (!volume) {                                                    \
-    if (posixtest::MountsMustWork()) FAIL() << whyNot;              \
-    GTEST_SKIP() << whyNot;                                         \
-  }
-
 struct StickCase {
   const char* title;
   Kind kind;
@@ -103,7 +95,7 @@ TEST_P(FoldedNamesOnSticksTest, EachCopyInEachDirectionActsOnTheFileTheNameReach
   const std::string home = TestHome() + "/folded-" + stick.title;
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home");
-  MAKE_VOLUME(volume, stick.kind, home + "/stick");
+  MAKE_SCRATCH_VOLUME(volume, stick.kind, home + "/stick");
   const std::string atHome = home + "/home/" + stick.homeName;
   const std::string onStick = volume->MountPoint() + "/" + stick.stickName;
 
@@ -160,7 +152,7 @@ TEST(FoldedNamesOnExfatTest, AFileNoListShowedAsTheTargetIsLeftAlone) {
   const std::string home = TestHome() + "/unshown";
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home");
-  MAKE_VOLUME(volume, Kind::Exfat, home + "/stick");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Exfat, home + "/stick");
   // At home both spellings; the stick's ä.txt is the namesake of ä.txt, so Ä.txt has none.
   WriteBytes(home + "/home/\xC3\x84.txt", "upper case at home");
   WriteBytes(home + "/home/\xC3\xA4.txt", "lower case at home");
@@ -184,7 +176,7 @@ TEST(FoldedNamesOnExfatTest, OnExt4AndTmpfsOnlyTheLettersAToZFold) {
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home");
   for (const Kind kind : {Kind::Ext4, Kind::Tmpfs}) {
-    MAKE_VOLUME(volume, kind, home + "/disk");
+    MAKE_SCRATCH_VOLUME(volume, kind, home + "/disk");
     WriteBytes(home + "/home/a.txt", "a");
     WriteBytes(home + "/home/\xC3\x84.txt", "upper");
     WriteBytes(volume->MountPoint() + "/A.TXT", "A");

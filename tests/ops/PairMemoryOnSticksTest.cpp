@@ -40,10 +40,7 @@ class PairMemoryOnSticksTest : public ::testing::TestWithParam<Kind> {
   void SetUp() override {
     posixtest::MakeFolders(home_ / "home");
     stick_ = MakeStick("1234ABCD");
-    if (!stick_) {
-      if (posixtest::MountsMustWork()) FAIL() << whyNot_;
-      GTEST_SKIP() << whyNot_;
-    }
+    END_TEST_UNLESS_MOUNTED(stick_, whyNot_);
   }
 
   std::unique_ptr<ScratchVolume> MakeStick(const std::string& id) {

@@ -25,14 +25,6 @@ using posixtest::WriteBytes;
 using Kind = ScratchVolume::Kind;
 using Lines = std::vector<std::string>;
 
-#define MAKE_VOLUME(volume, kind, where)                        \
-  std::string whyNot;                                           \
-  const auto volume = ScratchVolume::Make(kind, where, whyNot); \
-  if (!volume) {                                                \
-    if (posixtest::MountsMustWork()) FAIL() << whyNot;          \
-    GTEST_SKIP() << whyNot;                                     \
-  }
-
 Lines LinesOf(const PairPlan& plan) {
   Lines lines;
   for (const PlanItem& item : plan.Items) lines.push_back(PlanLine(item));
@@ -61,12 +53,7 @@ TEST(PlanOnSticksTest, TwoSecondStepsAreTheSameAndAnHourApartIsForTheUser) {
   posixtest::TempFolder home;
   // The pair's folders differ in length and depth: a folder at home, the stick's top.
   posixtest::MakeFolders(home / "home/work/pair");
-  std::string whyNot;
-  const auto volume = ScratchVolume::Make(ScratchVolume::Kind::Fat, home / "stick", whyNot);
-  if (!volume) {
-    if (posixtest::MountsMustWork()) FAIL() << whyNot;
-    GTEST_SKIP() << whyNot;
-  }
+  MAKE_SCRATCH_VOLUME(volume, Kind::Fat, home / "stick");
   const std::string stick = volume->MountPoint();
   struct Pair {
     const char* name;
@@ -116,7 +103,7 @@ TEST_P(PlanFoldsAsTheStickDoes, NamesTheStickTakesForOneAreOnePair) {
   const std::string home = TestHome() + "/plan-folded-" + c.title;
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home/" + c.homeFolder);
-  MAKE_VOLUME(volume, c.kind, home + "/stick");
+  MAKE_SCRATCH_VOLUME(volume, c.kind, home + "/stick");
   const std::string stick = volume->MountPoint();
   posixtest::MakeFolders(stick + "/" + c.stickFolder);
   const std::string homeFile = home + "/home/" + c.homeFile;
@@ -163,7 +150,7 @@ TEST(PlanOnCaseSensitiveDisksTest, OnlyTheLettersAToZFold) {
   const std::string home = TestHome() + "/plan-sensitive";
   posixtest::RemoveTree(home);
   posixtest::MakeFolders(home + "/home");
-  MAKE_VOLUME(volume, Kind::Ext4, home + "/disk");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Ext4, home + "/disk");
   // A folder of its own, apart from ext4's lost+found.
   const std::string disk = volume->MountPoint() + "/d";
   posixtest::MakeFolders(disk);

@@ -27,10 +27,7 @@ class StickSwapTest : public ::testing::Test {
   void SetUp() override {
     std::string whyNot;
     media_ = ScratchVolume::Make(Kind::Tmpfs, "/media", whyNot);
-    if (!media_) {
-      if (posixtest::MountsMustWork()) FAIL() << whyNot;
-      GTEST_SKIP() << whyNot;
-    }
+    END_TEST_UNLESS_MOUNTED(media_, whyNot);
   }
   // Makes a FAT stick with the volume id `id` at /media/STICK (mounted through fusefat).
   std::unique_ptr<ScratchVolume> MakeStick(const std::string& id) {

@@ -73,18 +73,10 @@ class StickPanes {
   std::string upperFolder_ = "C:\\", lowerFolder_ = "D:\\";
 };
 
-#define MAKE_VOLUME(volume, kind, where, ...)                       \
-  std::string whyNot;                                               \
-  const auto volume = ScratchVolume::Make(kind, where, whyNot, ##__VA_ARGS__); \
-  if (!volume) {                                                    \
-    if (posixtest::MountsMustWork()) FAIL() << whyNot;              \
-    GTEST_SKIP() << whyNot;                                         \
-  }
-
 TEST(SticksAndSharesTest, OnFatACopiedPairIsTheSameAndCopiesWork) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Fat, home / "stick");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Fat, home / "stick");
   WriteBytes(home / "home/odd.txt", std::string(70000, 'o'));
   SetTimes(home / "home/odd.txt", 1700000001, 700000000);  // an odd second
   StickPanes panes(home / "home", volume->MountPoint());
@@ -122,7 +114,7 @@ TEST(SticksAndSharesTest, OnFatACopiedPairIsTheSameAndCopiesWork) {
 TEST(SticksAndSharesTest, OnExfatANameInAnotherCaseReplacesTheFileUnderItsOwnName) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Exfat, home / "stick");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Exfat, home / "stick");
   WriteBytes(home / "home/Ä.txt", "new at home");
   SetTimes(home / "home/Ä.txt", 1700000100, 0);
   WriteBytes(volume->MountPoint() + "/ä.txt", "old on the stick");
@@ -157,7 +149,7 @@ TEST(SticksAndSharesTest, OnExfatANameInAnotherCaseReplacesTheFileUnderItsOwnNam
 TEST(SticksAndSharesTest, OnNtfsTheReadOnlyAttributeIsShownAndKept) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Ntfs, home / "stick");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Ntfs, home / "stick");
   const std::string kept = volume->MountPoint() + "/kept.txt";
   WriteBytes(kept, "read-only on the stick");
   SetTimes(kept, 1700000000, 0);
@@ -186,7 +178,8 @@ TEST(SticksAndSharesTest, OnNtfsTheReadOnlyAttributeIsShownAndKept) {
 TEST(SticksAndSharesTest, AFullOrReadOnlyDriveSaysSo) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Tmpfs, home / "stick", ScratchVolume::Options{"", "", 1, false});
+  MAKE_SCRATCH_VOLUME(volume, Kind::Tmpfs, home / "stick",
+                      ScratchVolume::Options{"", "", 1, false});
   // A file of the same size onto a nearly full drive: the old one stays until the copy is
   // whole, so both do not fit.
   const std::string big(700 * 1024, 'b');
@@ -224,7 +217,7 @@ TEST(SticksAndSharesTest, AFullOrReadOnlyDriveSaysSo) {
 TEST(SticksAndSharesTest, AFullFatStickThroughFusefatSaysHowMuchRoomIsNeeded) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Fat, home / "stick", ScratchVolume::Options{"", "", 2, false});
+  MAKE_SCRATCH_VOLUME(volume, Kind::Fat, home / "stick", ScratchVolume::Options{"", "", 2, false});
   const std::string old(600 * 1024, 'o');
   WriteBytes(volume->MountPoint() + "/big.bin", old);
   WriteBytes(volume->MountPoint() + "/holes.bin", old);
@@ -266,7 +259,8 @@ TEST(SticksAndSharesTest, AFullFatStickThroughFusefatSaysHowMuchRoomIsNeeded) {
 TEST(SticksAndSharesTest, AKilledCopyLeavesNothingWhereUnnamedFilesExist) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Ext4, home / "stick", ScratchVolume::Options{"", "", 64, false});
+  MAKE_SCRATCH_VOLUME(volume, Kind::Ext4, home / "stick",
+                      ScratchVolume::Options{"", "", 64, false});
   WriteBytes(home / "home/long.bin", std::string(24 << 20, 'l'));
   WriteBytes(volume->MountPoint() + "/long.bin", "old");
   PosixPlatform platform({{'C', home / "home", DRIVE_FIXED}, {'D', volume->MountPoint(), DRIVE_FIXED}});
@@ -291,7 +285,8 @@ TEST(SticksAndSharesTest, AKilledCopyLeavesNothingWhereUnnamedFilesExist) {
 TEST(SticksAndSharesTest, AStickPulledOutDuringACopyFromItIsNamedAsTheCause) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Ext4, home / "stick", ScratchVolume::Options{"", "", 64, false});
+  MAKE_SCRATCH_VOLUME(volume, Kind::Ext4, home / "stick",
+                      ScratchVolume::Options{"", "", 64, false});
   const std::string source = volume->MountPoint() + "/photos/long.bin";
   ::mkdir((volume->MountPoint() + "/photos").c_str(), 0755);
   WriteBytes(source, std::string(24 << 20, 's'));
@@ -337,7 +332,7 @@ TEST(SticksAndSharesTest, AStickPulledOutDuringACopyFromItIsNamedAsTheCause) {
 TEST(SticksAndSharesTest, TemporaryFilesOfOursAreNeverListedAndGoOnlyWhenSurelyLeftBehind) {
   TempFolder home;
   ::mkdir((home / "home").c_str(), 0755);
-  MAKE_VOLUME(volume, Kind::Exfat, home / "stick");
+  MAKE_SCRATCH_VOLUME(volume, Kind::Exfat, home / "stick");
   const std::string stick = volume->MountPoint();
   const time_t old = ::time(nullptr) - 20 * 60;
   WriteBytes(stick + "/.report.txt.tdl-ab12cd", "left by a killed copy");
@@ -378,10 +373,8 @@ TEST(SticksAndSharesTest, AnEditOnTheServerIsNeverOverwrittenWithoutTheQuestion)
   ::mkdir((home / "home").c_str(), 0755);
   std::string whyNot;
   const auto server = ScratchSshServer::Start(whyNot);
-  if (!server || !server->MountSshfs(served.Path(), home / "net", whyNot)) {
-    if (posixtest::MountsMustWork()) FAIL() << whyNot;
-    GTEST_SKIP() << whyNot;
-  }
+  END_TEST_UNLESS_MOUNTED(server && server->MountSshfs(served.Path(), home / "net", whyNot),
+                          whyNot);
   WriteBytes(home / "home/f.txt", "from home");
   SetTimes(home / "home/f.txt", 1700000100, 0);
   WriteBytes(served / "f.txt", "old on the server");

@@ -13,12 +13,7 @@
 namespace tandrel {
 namespace {
 
-using posixtest::Exists;
-using posixtest::FolderNames;
-using posixtest::ReadBytes;
-using posixtest::ScopedEnv;
-using posixtest::TempFolder;
-using posixtest::WriteBytes;
+using namespace posixtest;  // the host-file helpers
 
 class PairMemoryFilesTest : public posixtest::PosixPlatformTest {
  protected:

@@ -3,33 +3,20 @@
 // another type.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <optional>
+#include <vector>
 
-#include "settings/Settings.h"
-#include "tests/fake/FakePlatform.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsMachine.h"
 
 namespace tandrel {
 namespace {
 
 using namespace tandrel::testing;
-using Values = std::map<std::string, RegValue>;
 
-struct Machine {
-  Machine() {
-    fake.AddDrive('C', DRIVE_FIXED);
-    fake.SetSystemDirectory("C:\\WINDOWS\\SYSTEM");
-  }
-  Values& Stored() { return fake.registry[kSettingsKey]; }
-  LoadedSettings Load() { return LoadSettings(fake, DesignedPlacement(), registry); }
-  FakePlatform fake;
-  std::unique_ptr<TRegistry> registry;
-};
+using Machine = SettingsMachine;
 
 SettingsSnapshot Window(ExcludeSettings exclude) {
-  SettingsSnapshot s;
-  s.FontName = "Arial";
-  s.Path1 = s.Path2 = "C:\\";
+  SettingsSnapshot s = PlainWindow();
   s.Exclude = std::move(exclude);
   return s;
 }

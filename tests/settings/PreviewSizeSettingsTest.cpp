@@ -3,40 +3,22 @@
 // settings key: written only once there is one, read back, and a value that is no size.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <optional>
+#include <vector>
 
-#include "settings/Settings.h"
-#include "tests/fake/FakePlatform.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsMachine.h"
 
 namespace tandrel {
 namespace {
 
 using namespace tandrel::testing;
-using Values = std::map<std::string, RegValue>;
 
-struct Machine {
-  Machine() {
-    fake.AddDrive('C', DRIVE_FIXED);
-    fake.SetSystemDirectory("C:\\WINDOWS\\SYSTEM");
-  }
-  Values& Stored() { return fake.registry[kSettingsKey]; }
-  LoadedSettings Load() { return LoadSettings(fake, DesignedPlacement(), registry); }
-  FakePlatform fake;
-  std::unique_ptr<TRegistry> registry;
-};
-
-SettingsSnapshot Window() {
-  SettingsSnapshot s;
-  s.FontName = "Arial";
-  s.Path1 = s.Path2 = "C:\\";
-  return s;
-}
+using Machine = SettingsMachine;
 
 TEST(PreviewSizeSettings, WhatACloseWritesTheNextStartReads) {
   Machine m;
   m.Load();
-  SettingsSnapshot state = Window();
+  SettingsSnapshot state = PlainWindow();
   state.PreviewWidth = 900;
   state.PreviewHeight = 560;
   SaveSettings(m.registry, state);
@@ -46,7 +28,7 @@ TEST(PreviewSizeSettings, WhatACloseWritesTheNextStartReads) {
   EXPECT_EQ(loaded.PreviewWidth, std::optional<std::int32_t>(900));
   EXPECT_EQ(loaded.PreviewHeight, std::optional<std::int32_t>(560));
   // A close without a size (the preview not opened in that run) keeps the one stored.
-  SaveSettings(m.registry, Window());
+  SaveSettings(m.registry, PlainWindow());
   EXPECT_EQ(m.Stored()["PreviewWidth"], Dword(900));
 }
 
@@ -54,7 +36,7 @@ TEST(PreviewSizeSettings, WithoutThemTheKeyIsWrittenAsBefore) {
   Machine m;
   const LoadedSettings loaded = m.Load();
   EXPECT_FALSE(loaded.PreviewWidth);
-  SaveSettings(m.registry, Window());
+  SaveSettings(m.registry, PlainWindow());
   EXPECT_EQ(m.Stored().count("PreviewWidth"), 0u);
   EXPECT_EQ(m.Stored().size(), 8u);
 }

@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/Settings.h"
-#include "tests/fake/FakePlatform.h"
-#include "tests/settings/SettingsValues.h"
+#include "tests/settings/SettingsMachine.h"
 
 namespace tandrel {
 namespace {
@@ -22,8 +20,6 @@ namespace {
 using namespace tandrel::testing;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-
-using Values = std::map<std::string, RegValue>;
 
 std::string DoubleBytes(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
@@ -34,22 +30,15 @@ std::string DoubleBytes(double d) {
 
 // A machine with one drive of each type: A: removable, C: and D: fixed, E: CD-ROM, N: network,
 // R: RAM disk, U: of undetermined type. The system folder is C:\WINDOWS\SYSTEM.
-struct Machine {
-  Machine() {
-    fake.AddDrive('A', DRIVE_REMOVABLE);
-    fake.AddDrive('C', DRIVE_FIXED);
-    fake.AddDrive('D', DRIVE_FIXED);
-    fake.AddDrive('E', DRIVE_CDROM);
-    fake.AddDrive('N', DRIVE_REMOTE);
-    fake.AddDrive('R', DRIVE_RAMDISK);
-    fake.AddDrive('U', DRIVE_UNKNOWN);
-    fake.SetSystemDirectory("C:\\WINDOWS\\SYSTEM");
-  }
-  Values& Stored() { return fake.registry[kSettingsKey]; }
-  LoadedSettings Load() { return LoadSettings(fake, DesignedPlacement(), registry); }
-
-  FakePlatform fake;
-  std::unique_ptr<TRegistry> registry;
+struct Machine : SettingsMachine {
+  Machine()
+      : SettingsMachine({{'A', DRIVE_REMOVABLE},
+                         {'C', DRIVE_FIXED},
+                         {'D', DRIVE_FIXED},
+                         {'E', DRIVE_CDROM},
+                         {'N', DRIVE_REMOTE},
+                         {'R', DRIVE_RAMDISK},
+                         {'U', DRIVE_UNKNOWN}}) {}
 };
 
 SettingsSnapshot SomeWindow() {

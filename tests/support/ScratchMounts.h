@@ -72,6 +72,22 @@ inline const std::string& MountTrouble() { return scratch_detail::NamespaceTroub
 // tests need is possible, and a skip there would hide a missing package or device.
 inline bool MountsMustWork() { return std::getenv("CI") != nullptr && ::geteuid() == 0; }
 
+// In a GoogleTest test or SetUp: ends it when `made` (a volume, a share) could not be made here,
+// as a failure where mounts must work and as a skip elsewhere, saying `whyNot`.
+#define END_TEST_UNLESS_MOUNTED(made, whyNot)                       \
+  if (!(made)) {                                                    \
+    if (::tandrel::posixtest::MountsMustWork()) FAIL() << (whyNot); \
+    GTEST_SKIP() << (whyNot);                                       \
+  }
+
+// In a GoogleTest test: `volume`, made as ScratchVolume::Make(kind, where, whyNot, options...)
+// makes it, or the end of the test as END_TEST_UNLESS_MOUNTED says.
+#define MAKE_SCRATCH_VOLUME(volume, kind, where, ...)            \
+  std::string volume##WhyNot;                                    \
+  const auto volume = ::tandrel::posixtest::ScratchVolume::Make( \
+      kind, where, volume##WhyNot __VA_OPT__(, ) __VA_ARGS__);   \
+  END_TEST_UNLESS_MOUNTED(volume, volume##WhyNot)
+
 struct ProgramRun {
   int status = -1;     // exit status; -1 when it could not run or was killed
   std::string output;  // standard output and standard error together

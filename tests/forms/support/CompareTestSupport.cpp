@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "forms/CompareProgress.h"
 #include "tests/forms/support/FormsTestSupport.h"
 
 namespace tandrel::test {
@@ -15,6 +16,8 @@ ModalWatch::ModalWatch(std::function<void(QWidget* dialog)> look) : look_(std::m
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible() || busy_) return;
+    // A compare that takes long shows its progress until it ends; that is no window to close.
+    if (dialog->objectName() == QLatin1String(WatchedCompareWaiter::kWindowName)) return;
     busy_ = true;
     ++opened;
     if (look_) look_(dialog);

@@ -18,7 +18,8 @@
 namespace tandrel::test {
 
 // While it lives, every modal window that opens is looked at by `look` and then closed: the
-// result window with its OK button, any other with its close box. `opened` counts them.
+// result window with its OK button, any other but the compare's progress with its close box.
+// `opened` counts them.
 class ModalWatch {
  public:
   explicit ModalWatch(std::function<void(QWidget* dialog)> look = {});
