@@ -27,7 +27,9 @@
 #include "forms/PlanTableModel.h"
 #include "forms/PlanTexts.h"
 #include "ops/CopyCommand.h"
+#include "widgets/CheckTableView.h"
 #include "widgets/Design.h"
+#include "widgets/SpokenNote.h"
 
 namespace tandrel {
 
@@ -72,7 +74,10 @@ constexpr int kFrameRoomHeight = 48;
 }  // namespace
 
 PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner, QSize size)
-    : QDialog(owner), platform_(platform), request_(std::move(request)) {
+    : QDialog(owner),
+      platform_(platform),
+      spoken_(new SpokenNote(this)),
+      request_(std::move(request)) {
   setObjectName(QStringLiteral("PlanPreview"));
   setWindowTitle(QStringLiteral("中身を揃える"));
   setAccessibleName(windowTitle());
@@ -114,7 +119,7 @@ PlanPreview::PlanPreview(Platform& platform, PlanRequest request, QWidget* owner
   layout->addWidget(NoDeletions);
 
   Model = new PlanTableModel(platform_, this);
-  Table = new QTableView(this);
+  Table = new CheckTableView(this);
   Table->setObjectName(QStringLiteral("Table"));
   Table->setAccessibleName(QStringLiteral("揃える項目"));
   Table->setAccessibleDescription(
@@ -415,23 +420,14 @@ void PlanPreview::ToggleCurrent() {
   const QModelIndex current = Table->currentIndex();
   if (!current.isValid()) return;
   const auto row = static_cast<std::size_t>(current.row());
+  // The table tells the check box's new state; then the totals it made are told.
   Model->SetChosen(row, !Model->Chosen(row));
-  // The check box's new state, then the totals it made.
-  if (QAccessible::isActive()) {
-    if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Table))
-      if (QAccessibleTableInterface* cells = table->tableInterface())
-        if (QAccessibleInterface* cell = cells->cellAt(current.row(), PlanTableModel::kPath)) {
-          QAccessible::State changed;
-          changed.checked = true;
-          QAccessibleStateChangeEvent event(cell, changed);
-          QAccessible::updateAccessibility(&event);
-        }
-  }
   Announce((Model->Chosen(row) ? QStringLiteral("行います．") : QStringLiteral("行いません．")) +
            Totals->text());
 }
 
 void PlanPreview::Announce(const QString& message) {
+  spoken_->Say(message);
   QWidget* focus = QApplication::focusWidget();
   if (focus == Table || !focus) {
     const QModelIndex current = Table->currentIndex();

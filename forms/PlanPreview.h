@@ -33,6 +33,7 @@ class QTableView;
 namespace tandrel {
 
 class PlanTableModel;
+class SpokenNote;
 
 class PlanPreview : public QDialog {
   Q_OBJECT
@@ -93,8 +94,8 @@ class PlanPreview : public QDialog {
   void ToggleCurrent();
   void GoToNextConflict();
   void GoToRow(int row);
-  // Tells a screen reader `message` where the focus is: on the table's current row, or on the
-  // focused control.
+  // Tells a screen reader `message` at once, and keeps it where the focus is: as the
+  // description of the table's current row, or of the focused control.
   void Announce(const QString& message);
   void SetLabelText(QLabel* label, const QString& text);
   void StopWork();
@@ -107,6 +108,7 @@ class PlanPreview : public QDialog {
   void PickForCurrent(PlanDirection direction);
 
   Platform& platform_;
+  SpokenNote* spoken_;  // what the table's own states do not tell
   PlanRequest request_;
   PairPlan plan_;  // the final plan's folders and notices
   std::shared_ptr<const MemoryLookup> lookup_ = std::make_shared<MemoryLookup>();

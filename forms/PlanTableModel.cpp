@@ -113,8 +113,6 @@ QString PlanTableModel::RowText(std::size_t row) const {
                  DirectionTextAt(at) + QStringLiteral("，") + ItemReasonText(item);
   if (item.Direction == PlanDirection::Conflict) text += QStringLiteral("，競合");
   if (item.Guarded) text += QStringLiteral("，確かめてから");
-  // The box in words: not every screen reader hears the state of a box in a table's cell.
-  text += chosen_[at] ? QStringLiteral("，行う") : QStringLiteral("，行わない");
   return text;
 }
 

@@ -80,8 +80,8 @@ class PlanTableModel : public QAbstractTableModel {
   // The files of the rows kept, each way, and their bytes.
   Totals ChosenTotals() const;
 
-  // What a screen reader says of a row: its path, direction and reason, whether it is a
-  // conflict, and whether it is kept in the run.
+  // What a screen reader says of a row: its path, direction and reason, and whether it is a
+  // conflict (the check box's state it hears from the cell's state).
   QString RowText(std::size_t row) const;
   // A note a screen reader is to hear of a row (as its check box cell's description), until
   // the next note; empty: none.

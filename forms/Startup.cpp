@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "forms/QtMessageBox.h"
+#include "widgets/DialogCentring.h"
 
 namespace tandrel {
 
@@ -20,6 +21,7 @@ ProgramWindows::~ProgramWindows() {
 std::unique_ptr<ProgramWindows> StartProgram(Platform& platform, MessageBoxService& messageBoxes,
                                              const StartFolders& folders) {
   auto windows = std::make_unique<ProgramWindows>();
+  CentreDialogsOnTheirOwners();
   try {
     windows->main = std::make_unique<TfrmMain>(platform, messageBoxes);
   } catch (const std::exception& error) {

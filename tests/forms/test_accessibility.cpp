@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told: every pane part, tool button and status panel by pane and
 // role, each list entry by its name and its mark in words, the view on the screen alone in the
-// tree, and the texts of a message box and the result window.
+// tree, and the texts of a message box and the result window; a table's check boxes as
+// checkable cells, and a note spoken on demand.
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
@@ -9,11 +10,14 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
 #include "forms/QtMessageBox.h"
 #include "tests/forms/support/FormsTestSupport.h"
+#include "widgets/CheckTableView.h"
+#include "widgets/SpokenNote.h"
 
 using namespace tandrel;
 using namespace tandrel::test;
@@ -53,6 +57,8 @@ class AccessibilityTest : public QObject {
   void listIsOneItemPerEntryFromTheShownView();
   void marksInWordsFollowANewMarking();
   void messageBoxAndResultWindowAreRead();
+  void checkBoxesOfATableAreCheckableCells();
+  void aNoteIsSpokenAsANotification();
 };
 
 void AccessibilityTest::controlsSayTheirPaneAndRole() {
@@ -246,6 +252,92 @@ void AccessibilityTest::messageBoxAndResultWindowAreRead() {
   QVERIFY(text && text->textInterface());
   QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
            QStringLiteral("--- a\n+++ b\n"));
+}
+
+
+void AccessibilityTest::checkBoxesOfATableAreCheckableCells() {
+  QStandardItemModel model(2, 2);
+  for (int row = 0; row < 2; ++row) {
+    auto* item = new QStandardItem(QStringLiteral("row %1").arg(row));
+    item->setCheckable(true);
+    item->setCheckState(row == 0 ? Qt::Checked : Qt::Unchecked);
+    model.setItem(row, 0, item);
+    model.setItem(row, 1, new QStandardItem(QStringLiteral("size %1").arg(row)));
+  }
+  CheckTableView view;
+  view.setModel(&model);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+  QVERIFY(table && table->tableInterface());
+  QCOMPARE(table->role(), QAccessible::Table);
+  QCOMPARE(table->tableInterface()->rowCount(), 2);
+  QCOMPARE(table->tableInterface()->columnCount(), 2);
+  // The column headers first, then the cells row by row.
+  QCOMPARE(table->childCount(), 6);
+  QCOMPARE(table->child(1)->role(), QAccessible::ColumnHeader);
+
+  QAccessibleInterface* kept = table->tableInterface()->cellAt(0, 0);
+  QAccessibleInterface* left = table->tableInterface()->cellAt(1, 0);
+  QAccessibleInterface* size = table->tableInterface()->cellAt(1, 1);
+  QVERIFY(kept && left && size);
+  QCOMPARE(table->indexOfChild(left), 4);
+  QCOMPARE(table->child(4), left);
+  QCOMPARE(left->tableCellInterface()->rowIndex(), 1);
+  QCOMPARE(left->text(QAccessible::Name), QStringLiteral("row 1"));
+  QVERIFY(kept->state().checkable && kept->state().checked);
+  QVERIFY(left->state().checkable && !left->state().checked);
+  QVERIFY(!size->state().checkable);
+  // The action by which a screen reader knows a check box in a cell, and which toggles it.
+  QVERIFY(left->actionInterface());
+  QCOMPARE(left->actionInterface()->actionNames(), QStringList{QStringLiteral("toggle")});
+  QVERIFY(!size->actionInterface());
+
+  // The action toggles the box; a change made elsewhere shows in the cell's state. (That each
+  // change is told to a screen reader, the test under Orca hears.)
+  left->actionInterface()->doAction(QStringLiteral("toggle"));
+  QCOMPARE(model.item(1, 0)->checkState(), Qt::Checked);
+  QVERIFY(left->state().checked);
+  model.item(0, 0)->setCheckState(Qt::Unchecked);
+  QVERIFY(!kept->state().checked);
+  // The current cell has the focus while the table has it.
+  view.setFocus();
+  view.setCurrentIndex(model.index(1, 0));
+  QTRY_VERIFY(view.hasFocus());
+  QVERIFY(left->state().focused && !kept->state().focused);
+  QCOMPARE(table->focusChild(), left);
+
+  // Rows that move take the cells' identities with them: the cells are made anew.
+  model.sort(1, Qt::DescendingOrder);
+  QCOMPARE(table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("row 1"));
+}
+
+void AccessibilityTest::aNoteIsSpokenAsANotification() {
+  QWidget window;
+  auto* note = new SpokenNote(&window);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(note);
+  QVERIFY(access);
+  QCOMPARE(access->role(), QAccessible::Notification);
+  QVERIFY(!note->isVisible());
+  // A screen reader speaks a notification as it comes into view: each time it is said.
+  struct ShowCount : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) ++shown;
+      return false;
+    }
+  } count;
+  note->installEventFilter(&count);
+  note->Say(QStringLiteral("下へ 1 個"));
+  QCOMPARE(access->text(QAccessible::Name), QStringLiteral("下へ 1 個"));
+  QVERIFY(note->isVisible());
+  QCOMPARE(count.shown, 1);
+  note->Say(QStringLiteral("下へ 2 個"));
+  QCOMPARE(access->text(QAccessible::Name), QStringLiteral("下へ 2 個"));
+  QCOMPARE(count.shown, 2);
+  QVERIFY(note->width() == 0 && note->height() == 0);
 }
 
 QTEST_MAIN(AccessibilityTest)

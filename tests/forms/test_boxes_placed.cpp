@@ -53,10 +53,12 @@ void BoxesPlacedTest::CheckPlaced(QWidget* dialog, const char* what, bool centre
   // A Wayland compositor alone places windows; elsewhere the program centres them.
   if (!centred || QGuiApplication::platformName() == QLatin1String("wayland")) return;
   if (dialog->width() >= main.width() || dialog->height() >= main.height()) return;
-  // A window manager frames and may move a box a moment after it is shown.
+  // A window manager frames and may move a box a moment after it is shown; then the box's
+  // frame is centred on the main window's, to the pixel but for rounding (a title bar off is
+  // not centred).
   const auto off = [&] { return dialog->frameGeometry().center() - main.frameGeometry().center(); };
   QTRY_VERIFY2_WITH_TIMEOUT(
-      off().manhattanLength() <= 40,
+      off().manhattanLength() <= 4,
       qPrintable(QStringLiteral("%1: %2,%3 from the centre").arg(what).arg(off().x()).arg(off().y())),
       2000);
 }

@@ -214,7 +214,7 @@ void PairMemoryWindowTest::changesSinceTheLastRunAreToldApartRunAndUndone() {
   QVERIFY(!preview->Model->index(a, PlanTableModel::kDirection).data(Qt::DecorationRole).isNull());
   QVERIFY(!preview->Model->index(b, PlanTableModel::kDirection).data(Qt::DecorationRole).isNull());
   QCOMPARE(preview->Model->index(b, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
-           QStringLiteral("b.txt → b-renamed.txt，移動，前回の揃えの後で上段で移動，行う"));
+           QStringLiteral("b.txt → b-renamed.txt，移動，前回の揃えの後で上段で移動"));
   QCOMPARE(preview->Totals->text(),
            QStringLiteral("下へ 0 個（0 バイト），上へ 1 個（24 バイト），削除 1 個，移動 1 個"));
   QVERIFY(preview->MemoryNotice->isHidden());
@@ -543,7 +543,7 @@ void PairMemoryWindowTest::aWipedSideOrAnUnreadableMemoryIsSaidAboveTheTable() {
     QVERIFY(preview->Model->index(row, PlanTableModel::kPath)
                 .data(Qt::AccessibleTextRole)
                 .toString()
-                .endsWith(QStringLiteral("，確かめてから，行わない")));
+                .endsWith(QStringLiteral("，確かめてから")));
     ++unchecked;
   }
   QCOMPARE(unchecked, deletions);

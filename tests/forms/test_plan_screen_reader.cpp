@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a real screen reader says of the preview of bringing a pair in step: Orca listens
 // (under-screen-reader.sh) and its debug log tells what it would have said. When the plan is
-// complete it hears the conflicts and the totals; on a row, whether the row's box keeps it in
-// the run (in words); after a conflict's direction is picked, the row with its new direction.
+// complete it hears the conflicts and the totals; on a row, its check box and whether it is
+// checked; after Space, the box's new state and the totals; after a conflict's direction is
+// picked, the row with its new direction.
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -86,48 +88,53 @@ void PlanScreenReaderTest::rowsAreHeardWithTheirBoxesAndTheTotals() {
   QVERIFY2(log.Said().join(' ').contains(QStringLiteral("競合が 1 個あります")),
            qPrintable(log.Said().join(" | ")));
 
-  // A row is heard with its box in words: kept in the run (行う) or not (行わない).
+  // A row is heard as a check box with its state; Space toggles it, and Orca says the new
+  // state at once, then the totals it made.
+  const auto heard = [&log](const QString& words) {
+    return log.WaitFor([&words](const QString& said) { return said.contains(words); });
+  };
+  const auto heardAll = [&log] { return qPrintable(log.Said().join(" | ")); };
   log.SkipAll();
   QTest::keyClick(preview->Table, Qt::Key_Down);
   QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 1, kDeadline);
-  QVERIFY2(log.WaitFor([](const QString& said) { return said.contains(QStringLiteral("only.txt")); }),
-           qPrintable(log.Said().join(" | ")));
-  QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("only.txt，下から上へ，上にない，行う"));
-           }),
-           qPrintable(log.Said().join(" | ")));
-
-  // Space leaves the row out; the conflict above is heard as one, and the row, come back to,
-  // as left out.
+  QVERIFY2(heard(QStringLiteral("only.txt，下から上へ，上にない check box checked")), heardAll());
+  log.SkipAll();
   QTest::keyClick(preview->Table, Qt::Key_Space);
   QTRY_VERIFY_WITH_TIMEOUT(!preview->Model->Chosen(1), kDeadline);
+  QVERIFY2(heard(QStringLiteral("not checked")), heardAll());
+  QVERIFY2(heard(QStringLiteral("下へ 1 個（7 バイト），上へ 0 個（0 バイト）")), heardAll());
   log.SkipAll();
-  QTest::keyClick(preview->Table, Qt::Key_Up);
-  QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 0, kDeadline);
-  QVERIFY2(log.WaitFor([](const QString& said) { return said.contains(QStringLiteral("競合")); }),
-           qPrintable(log.Said().join(" | ")));
-  log.SkipAll();
-  QTest::keyClick(preview->Table, Qt::Key_Down);
-  QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 1, kDeadline);
+  QTest::keyClick(preview->Table, Qt::Key_Space);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->Model->Chosen(1), kDeadline);
   QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("only.txt，下から上へ，上にない，行わない"));
+             return said.startsWith(QStringLiteral("checked")) ||
+                    said.contains(QStringLiteral(" checked"));
            }),
-           qPrintable(log.Said().join(" | ")));
+           heardAll());
+  QVERIFY2(heard(QStringLiteral("下へ 1 個（7 バイト），上へ 1 個（10 バイト）")), heardAll());
+
+  // The conflict above: heard as one, its box not checked.
+  log.SkipAll();
   QTest::keyClick(preview->Table, Qt::Key_Up);
   QTRY_COMPARE_WITH_TIMEOUT(preview->Table->currentIndex().row(), 0, kDeadline);
+  QVERIFY2(heard(QStringLiteral("clash.txt，？ 未選択，同じ時刻でサイズが違う，競合 check box not checked")),
+           heardAll());
 
-  // The conflict's direction picked (Tab to 下から上へ, Space): the row with its new direction.
-  QTest::keyClick(preview->Table, Qt::Key_Tab);
+  // Its direction picked by the access key (Alt+D, the focus staying in the table), then by
+  // Tab to 下から上へ and Space: each time the row with its new direction, and the totals.
+  log.SkipAll();
+  QTest::keyClick(preview->Table, Qt::Key_D, Qt::AltModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->Model->Chosen(0), kDeadline);
+  QVERIFY2(heard(QStringLiteral("clash.txt，上から下へ（選択）")), heardAll());
+  QVERIFY2(heard(QStringLiteral("下へ 2 個（12 バイト），上へ 1 個（10 バイト）")), heardAll());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QTRY_VERIFY_WITH_TIMEOUT(preview->PickDown->hasFocus(), kDeadline);
   QTest::keyClick(preview->PickDown, Qt::Key_Tab);
   QTRY_VERIFY_WITH_TIMEOUT(preview->PickUp->hasFocus(), kDeadline);
   log.SkipAll();
   QTest::keyClick(preview->PickUp, Qt::Key_Space);
-  QTRY_VERIFY_WITH_TIMEOUT(preview->Model->Chosen(0), kDeadline);
-  QVERIFY2(log.WaitFor([](const QString& said) {
-             return said.contains(QStringLiteral("clash.txt，下から上へ（選択）"));
-           }),
-           qPrintable(log.Said().join(" | ")));
+  QTRY_COMPARE_WITH_TIMEOUT(preview->Model->Picked(0), PlanDirection::LowerToUpper, kDeadline);
+  QVERIFY2(heard(QStringLiteral("clash.txt，下から上へ（選択）")), heardAll());
   preview->reject();
 }
 

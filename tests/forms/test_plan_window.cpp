@@ -403,7 +403,7 @@ void PlanWindowTest::previewFillsTotalsAndLeavesRowsOut() {
   QVERIFY(!model.index(top, PlanTableModel::kUpperTime).data().toString().isEmpty());
   // A screen reader reads the row's path, direction and reason.
   QCOMPARE(model.index(top, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString(),
-           QStringLiteral("top.txt，上から下へ，上が新しい，行う"));
+           QStringLiteral("top.txt，上から下へ，上が新しい"));
   const int only = RowOf(*preview, QStringLiteral("only.txt"));
   QCOMPARE(model.index(only, PlanTableModel::kDirection).data().toString(), QStringLiteral("下から上へ"));
   QCOMPARE(model.index(only, PlanTableModel::kReason).data().toString(), QStringLiteral("上にない"));
@@ -777,7 +777,7 @@ void PlanWindowTest::conflictsStandOutAndSizesAreExact() {
   QVERIFY(tint.isValid());
   QVERIFY(tint.alpha() < 128);
   QVERIFY(!model.index(top, PlanTableModel::kPath).data(Qt::BackgroundRole).isValid());
-  QVERIFY(model.index(clash, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("競合，行わない")));
+  QVERIFY(model.index(clash, PlanTableModel::kPath).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("競合")));
   QVERIFY(preview->Conflicts->isVisibleTo(preview));
   QCOMPARE(preview->Conflicts->text(),
            QStringLiteral("競合が 1 個あります．方向を選ぶまで行いません（次の競合：Alt+N）．"));
