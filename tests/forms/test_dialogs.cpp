@@ -141,6 +141,9 @@ void DialogsTest::resultWindowKeys() {
   bool openAfterEscapeInText = false;
   bool openAfterEscapeOnButton = false;
   WhenModal([&](QWidget*) {
+    // Focus moves within the active window only: on a busy machine the box is shown before
+    // it is made active.
+    QVERIFY(QTest::qWaitForWindowActive(&fc));
     fc.RichEdit1->setFocus(Qt::TabFocusReason);
     // The text keeps Tab and Shift+Tab.
     QTest::keyClick(fc.RichEdit1, Qt::Key_Tab);
