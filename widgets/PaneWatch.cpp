@@ -76,8 +76,10 @@ void PaneWatch::Due() {
     timer_.start(kBusyRetryMs);
     return;
   }
-  refill_();
+  // The pace counts from the refill's start: a change taken while the refill begins (it asks
+  // what was heard) is then read a second later, not at once a second time.
   sinceRefill_.start();
+  refill_();
   // A folder that has come back (or a new one in the place of one renamed) is watched again.
   watch_->Watch(folders_);
 }
