@@ -98,6 +98,7 @@ MemoryLookup LoadPairMemory(Platform& platform, const std::string& upperFolder,
       memory.LowerPlace == lowerPlace) {
     lookup.What = MemoryLookup::State::Found;
     lookup.Memory = std::move(memory);
+    lookup.FilePrint = Fingerprint(bytes);
     return lookup;
   }
   lookup.What = MemoryLookup::State::SetAside;
@@ -138,20 +139,27 @@ bool SavePairMemoryOfRun(Platform& platform, const PairMemory& after, const Memo
   if (after.UpperPlace.empty() || after.LowerPlace.empty()) return false;
   const std::string bytes = EncodeMemory(after);
   const std::string name = MemoryFileName(after.UpperPlace, after.LowerPlace);
+  const bool hadMemory = before.What == MemoryLookup::State::Found &&
+                         before.Memory.UpperPlace == after.UpperPlace &&
+                         before.Memory.LowerPlace == after.LowerPlace;
+  // The memory from before the run is its file's bytes while that file is still the one it was
+  // read from, rather than the whole memory compressed again.
+  const bool keepsBefore = !runId.empty() && runId.find('\n') == std::string::npos;
+  std::string beforeBytes;
+  if (hadMemory && keepsBefore &&
+      (platform.ReadPairMemoryFile(name, beforeBytes) != ReadResult::Ok ||
+       Fingerprint(beforeBytes) != before.FilePrint))
+    beforeBytes = EncodeMemory(before.Memory);
   if (bytes.empty() || !platform.WritePairMemoryFile(name, bytes)) return false;
   // Written after the memory: a memory that could not be written is never taken for the run's.
-  if (runId.empty() || runId.find('\n') != std::string::npos) return true;
+  if (!keepsBefore) return true;
   std::string kept(kBeforeFirstLine);
   kept += '\n';
   kept += runId;
   kept += '\n';
   kept += Fingerprint(bytes);
   kept += '\n';
-  const bool hadMemory = before.What == MemoryLookup::State::Found &&
-                         before.Memory.UpperPlace == after.UpperPlace &&
-                         before.Memory.LowerPlace == after.LowerPlace;
   if (hadMemory) {
-    const std::string beforeBytes = EncodeMemory(before.Memory);
     if (beforeBytes.empty()) {
       // Nothing to put back: an undo leaves the memory as it is.
       (void)platform.RemovePairMemoryFile(BeforeRunFileName(name));

@@ -20,6 +20,7 @@ struct MemoryLookup {
   State What = State::None;
   PairMemory Memory;      // Found: the memory; else empty, with the pair's places set
   std::string AsideName;  // SetAside: the file's new name
+  std::string FilePrint;  // Found: the fingerprint of the file it was read from
   bool Placed() const { return !Memory.UpperPlace.empty() && !Memory.LowerPlace.empty(); }
 };
 
